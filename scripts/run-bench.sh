@@ -8,4 +8,6 @@ for b in "$dir"/bench/bench_*; do
   echo "== $(basename "$b")"
   "$b" || status=1
 done
+echo "== stdio calls"
+node bench/stdio_calls.mjs "${SERVER:-$dir/mcp-server}" "${CALLS:-10000}" || status=1
 exit $status

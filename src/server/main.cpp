@@ -1,0 +1,86 @@
+// Entry point: reads the command line and the environment, builds the
+// server instance and serves MCP on standard input and output.
+#include <fmt/chrono.h>
+#include <fmt/format.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "server/flags.hpp"
+#include "server/server.hpp"
+#include "version/version.hpp"
+
+namespace {
+
+// A status line with the local date and time in front, on standard error.
+void logLine(const std::string& message) {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    fmt::print(stderr, "{:%Y/%m/%d %H:%M:%S} {}\n", local, message);
+}
+
+std::string envOr(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+int serveStdio() {
+    fmt::print(stderr, "Starting Barcode MCP Server on stdio...\n");
+    auto instance = server::newServer(/*withSkills=*/true, /*allowPath=*/true);
+    if (!instance) {
+        fmt::print(stderr, "Error: {}\n", instance.error().message);
+        return 1;
+    }
+    std::ios::sync_with_stdio(false);
+    auto status = mcp::serveStdio(**instance, std::cin, std::cout);
+    if (!status) {
+        logLine(status.error().message);
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string program = argc > 0 ? argv[0] : "mcp-server";
+    const std::string artifactDefault = envOr("ARTIFACT_GRPC_ADDR");
+    std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+
+    auto parsed = server::parseFlags(args, artifactDefault);
+    switch (parsed.outcome) {
+        case server::ParseOutcome::Help:
+            fmt::print(stderr, "{}", server::usage(program, artifactDefault));
+            return 0;
+        case server::ParseOutcome::Error:
+            fmt::print(stderr, "{}\n{}", parsed.diagnostic, server::usage(program, artifactDefault));
+            return 2;
+        case server::ParseOutcome::Ok:
+            break;
+    }
+    const server::Flags& flags = parsed.flags;
+
+    if (flags.version) {
+        fmt::print("Zorvan Barcode MCP Server v{}\nAuthor: {}\n", version::Version, "Tobias Harwick");
+        std::fflush(stdout);
+        return 0;
+    }
+
+    if (!flags.artifactAddr.empty()) {
+        fmt::print(stderr, "Warning: Could not connect to artifact server at {}: {}\n", flags.artifactAddr,
+                   "the artifact store client is not available in this build");
+    }
+
+    if (!flags.addr.empty()) {
+        fmt::print(stderr, "Error: serving over HTTP ({}) is not available in this build yet; start without -addr "
+                           "to serve on stdio\n",
+                   flags.addr);
+        return 1;
+    }
+    return serveStdio();
+}
