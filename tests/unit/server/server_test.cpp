@@ -1,0 +1,24 @@
+#include <gtest/gtest.h>
+
+#include "server/server.hpp"
+
+namespace server {
+namespace {
+
+TEST(Server, InstructionsAreExact) {
+    const std::string& text = instructions();
+    EXPECT_EQ(text.size(), 1255u);
+    EXPECT_EQ(text.find('\r'), std::string::npos);
+    EXPECT_NE(text.back(), '\n');
+    EXPECT_EQ(text.substr(0, 58), "Generates barcodes and QR codes as SVG (default) or PNG.\n\n");
+}
+
+TEST(Server, CapabilitiesDependOnSkills) {
+    EXPECT_EQ(capabilities(false).dump(), R"({"tools":{"listChanged":true},"prompts":{"listChanged":true}})");
+    EXPECT_EQ(capabilities(true).dump(),
+              R"({"tools":{"listChanged":true},"prompts":{"listChanged":true},"resources":{},)"
+              R"("extensions":{"io.modelcontextprotocol/skills":{"directoryRead":true}}})");
+}
+
+}  // namespace
+}  // namespace server
