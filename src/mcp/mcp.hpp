@@ -10,11 +10,11 @@
 #include <iosfwd>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "base/result.hpp"
 
@@ -83,7 +83,7 @@ struct Tool {
     std::string name;
     std::string title;
     std::string description;
-    Json inputSchema;                 // {"type":"object","properties":{...},"required":[...]}
+    Json inputSchema;  // {"type":"object","properties":{...},"required":[...]}
     std::optional<Json> outputSchema;
 };
 
@@ -134,8 +134,8 @@ struct ResourceContents {
 };
 
 // Called with the uri of resources/read; returns the contents or a JSON-RPC error.
-using ResourceHandler =
-    std::function<base::Result<std::vector<ResourceContents>, RpcError>(const RequestContext&, const std::string& uri)>;
+using ResourceHandler = std::function<base::Result<std::vector<ResourceContents>, RpcError>(
+    const RequestContext&, const std::string& uri)>;
 
 // A custom request method. Absent params arrive as an empty object. The handler
 // decodes what it needs and answers -32602 for params it cannot use. Its result
@@ -191,11 +191,28 @@ public:
 
     // Marks an in-flight request (by JSON-RPC id) of a session as cancelled.
     void cancel(const Json& requestId);
+    // The same, limited to the requests that one session has in flight.
+    void cancel(const Session& session, const Json& requestId);
+
+    // The first registration error (a tool schema that does not compile),
+    // or success. Calls of such a tool are answered with an internal error.
+    base::Status registrationStatus() const;
 
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
+
+// Decodes one JSON-RPC message text. A text that is not JSON (or nests too
+// deeply) gives the parse error to send back with a null id.
+base::Result<Json, RpcError> parseMessage(std::string_view text);
+
+// A JSON-RPC error response for an id (null when unknown).
+Json errorResponse(const Json& id, const RpcError& error);
+
+// The compact one-line text of a message. Invalid UTF-8 in strings is
+// replaced by U+FFFD, so this never throws on text from handlers.
+std::string serialize(const Json& message);
 
 // Serves one session over newline-delimited JSON-RPC until end of input.
 // Requests run concurrently on a bounded worker pool; every response is
