@@ -1,0 +1,10 @@
+// The barcode generation engine: symbologies, options, generation, SVG
+// output and the retail check-digit validation.
+#pragma once
+
+#include "barcodes/errors.hpp"
+#include "barcodes/generate.hpp"
+#include "barcodes/image.hpp"
+#include "barcodes/retail.hpp"
+#include "barcodes/svg.hpp"
+#include "barcodes/types.hpp"
