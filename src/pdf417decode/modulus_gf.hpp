@@ -46,14 +46,16 @@ public:
     modulusGF(const modulusGF&) = delete;
     modulusGF& operator=(const modulusGF&) = delete;
 
-    int add(int a, int b) const { return (a + b) % modulus; }
-    int subtract(int a, int b) const { return (modulus + a - b) % modulus; }
+    // Operands are field elements (0 to modulus - 1), so one conditional
+    // subtraction replaces the remainder.
+    int add(int a, int b) const { return reduce(a + b, modulus); }
+    int subtract(int a, int b) const { return reduce(modulus + a - b, modulus); }
     int exp(int a) const { return expTable[a]; }
     int log(int a) const { return logTable[a]; }
     int inverse(int a) const { return expTable[modulus - logTable[a] - 1]; }
     int multiply(int a, int b) const {
         if (a == 0 || b == 0) return 0;
-        return expTable[(logTable[a] + logTable[b]) % (modulus - 1)];
+        return expTable[reduce(logTable[a] + logTable[b], modulus - 1)];
     }
     modulusPoly buildMonomial(int degree, int coefficient) const;
 
@@ -62,6 +64,9 @@ public:
     std::vector<int> logTable;
     const modulusPoly zero;
     const modulusPoly one;
+
+private:
+    static int reduce(int v, int m) { return v >= m ? v - m : v; }
 };
 
 inline modulusGF newModulusGF(int modulus, int generator) {
