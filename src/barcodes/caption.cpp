@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <mutex>
+#include <unordered_map>
+#include <vector>
 
 #include "base/utf8.hpp"
 
@@ -72,7 +74,8 @@ int textWidth(FontFace* face, std::string_view text, int size) {
     }
     FT_Face f = face->face();
     const bool kerning = FT_HAS_KERNING(f);
-    FT_Pos total = 0;  // 1/64 pixel
+    std::unordered_map<FT_UInt, FT_Pos> advances;  // hinted advance per glyph at this size
+    FT_Pos total = 0;                              // 1/64 pixel
     FT_UInt prev = 0;
     for (char32_t cp : chars) {
         const FT_UInt glyph = FT_Get_Char_Index(f, cp);
@@ -80,7 +83,9 @@ int textWidth(FontFace* face, std::string_view text, int size) {
             FT_Vector delta{0, 0};
             if (FT_Get_Kerning(f, prev, glyph, FT_KERNING_DEFAULT, &delta) == 0) total += delta.x;
         }
-        if (FT_Load_Glyph(f, glyph, FontFace::kLoadFlags) == 0) total += f->glyph->advance.x;
+        auto [it, fresh] = advances.try_emplace(glyph, 0);
+        if (fresh && FT_Load_Glyph(f, glyph, FontFace::kLoadFlags) == 0) it->second = f->glyph->advance.x;
+        total += it->second;
         prev = glyph;
     }
     if (total <= 0) return 0;
@@ -104,7 +109,20 @@ CaptionLayout captionLayout(std::string_view caption, int width, int height, con
     }
     const int maxWidth = width * 95 / 100;
     auto face = captionFace(size);
-    while (size > 6 && textWidth(face.get(), caption, size) > maxWidth) --size;
+    // The largest size from the start size down whose width fits. Widths grow
+    // almost linearly with the size, so jump to the proportional estimate and
+    // then step back up over the sizes that were skipped.
+    int tooWide = 0;  // smallest size known not to fit
+    while (size > 6) {
+        const int w = textWidth(face.get(), caption, size);
+        if (w <= maxWidth) break;
+        tooWide = size;
+        const long long estimate = static_cast<long long>(size) * std::max(maxWidth, 0) / w;
+        size = static_cast<int>(std::clamp<long long>(estimate, 6, size - 1));
+    }
+    if (tooWide > 0) {
+        while (size + 1 < tooWide && textWidth(face.get(), caption, size + 1) <= maxWidth) ++size;
+    }
     if (explicitSize) band = size * 14 / 10;
     return {size, band};
 }

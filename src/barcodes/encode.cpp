@@ -40,7 +40,12 @@ base::Result<Image, GenError> encode(std::string_view type, std::string_view dat
     if (type == "code39")
         return plain(detail::encodeCode39(data, opts.IncludeChecksum, opts.FullASCIICode39));
     if (type == "ean13" || type == "ean8") return plain(detail::encodeEAN(data));
-    if (type == "upca") return plain(detail::encodeEAN("0" + std::string(data)));
+    if (type == "upca") {
+        // UPC-A is drawn as the EAN-13 with a leading zero.
+        std::string ean13(1, '0');
+        ean13.append(data);
+        return plain(detail::encodeEAN(ean13));
+    }
     if (type == "itf") return plain(detail::encodeITF(data));
     return base::fail(unsupportedTypeError(type));
 }

@@ -17,8 +17,9 @@ struct QuietZone {
 QuietZone quietZone(std::string_view type, bool noQuietZone);
 
 // Scales a one-pixel-per-module image to exactly width x height pixels by an
-// integer factor, centred on a light background.
-base::Result<Image> scaleImage(const Image& img, int width, int height);
+// integer factor, centred on a light background, and surrounds the result
+// with a light margin of mx pixels left and right and my above and below.
+base::Result<Image> scaleImage(const Image& img, int width, int height, int mx = 0, int my = 0);
 
 // Scales the encoded image to the requested size (when both sides are given)
 // and surrounds it with the symbology's quiet zone.

@@ -1,6 +1,8 @@
 #include "barcodes/svg.hpp"
 
 #include <charconv>
+#include <cstring>
+#include <vector>
 
 #include "barcodes/caption.hpp"
 #include "barcodes/generate.hpp"
@@ -27,34 +29,68 @@ bool isTransparent(std::string_view color) {
     return true;
 }
 
-// "M<x> <y> h<n> v1 h-<n> z " for every maximal run of dark pixels, row by row.
-std::string pathData(const Image& img) {
-    std::string d;
-    d.reserve(static_cast<size_t>(img.height()) * 64);
-    const int w = img.width();
-    for (int y = 0; y < img.height(); ++y) {
-        const std::uint8_t* row = img.row(y);
-        int x = 0;
-        while (x < w) {
-            if (!row[x]) {
-                ++x;
-                continue;
-            }
-            const int start = x;
-            while (x < w && row[x]) ++x;
-            const int n = x - start;
-            d += 'M';
-            appendInt(d, start);
-            d += ' ';
-            appendInt(d, y);
-            d += " h";
-            appendInt(d, n);
-            d += " v1 h-";
-            appendInt(d, n);
-            d += " z ";
+// The path segments of one row of pixels: "M<x> <y> h<n> v1 h-<n> z " for
+// every maximal run of dark pixels, kept as a template without the row
+// number so that identical rows (every row of a bar code, the rows of one
+// module of a scaled matrix code) are formatted once.
+struct RowTemplate {
+    std::string text;
+    std::vector<size_t> yAt;  // where the row number goes, one per run
+};
+
+RowTemplate rowTemplate(const std::uint8_t* row, int w) {
+    RowTemplate t;
+    int x = 0;
+    while (x < w) {
+        if (!row[x]) {
+            ++x;
+            continue;
         }
+        const int start = x;
+        while (x < w && row[x]) ++x;
+        const int n = x - start;
+        t.text += 'M';
+        appendInt(t.text, start);
+        t.text += ' ';
+        t.yAt.push_back(t.text.size());
+        t.text += " h";
+        appendInt(t.text, n);
+        t.text += " v1 h-";
+        appendInt(t.text, n);
+        t.text += " z ";
     }
-    return d;
+    return t;
+}
+
+// The path data of the whole image, rows top to bottom.
+void appendPathData(std::string& out, const Image& img, size_t extra) {
+    const int w = img.width();
+    const int h = img.height();
+    std::vector<RowTemplate> templates;
+    std::vector<size_t> rowTemplateIndex(static_cast<size_t>(h));
+    size_t total = 0;
+    for (int y = 0; y < h; ++y) {
+        if (y == 0 || std::memcmp(img.row(y), img.row(y - 1), static_cast<size_t>(w)) != 0) {
+            templates.push_back(rowTemplate(img.row(y), w));
+        }
+        rowTemplateIndex[static_cast<size_t>(y)] = templates.size() - 1;
+        const RowTemplate& t = templates.back();
+        total += t.text.size() + t.yAt.size() * 10;
+    }
+    out.reserve(out.size() + total + extra);
+    char ybuf[16];
+    for (int y = 0; y < h; ++y) {
+        const RowTemplate& t = templates[rowTemplateIndex[static_cast<size_t>(y)]];
+        if (t.yAt.empty()) continue;
+        const auto ylen = static_cast<size_t>(std::to_chars(ybuf, ybuf + sizeof ybuf, y).ptr - ybuf);
+        size_t from = 0;
+        for (size_t at : t.yAt) {
+            out.append(t.text, from, at - from);
+            out.append(ybuf, ylen);
+            from = at;
+        }
+        out.append(t.text, from, std::string::npos);
+    }
 }
 
 }  // namespace
@@ -107,10 +143,8 @@ base::Result<std::string> barcodeToSVG(const Image* img, const BarcodeOptions& o
     }
     const std::string fill = escapeXML(isTransparent(opts.BackgroundColor) ? "none" : opts.BackgroundColor);
     const std::string fg = escapeXML(opts.ForegroundColor);
-    const std::string d = pathData(*img);
 
     std::string out;
-    out.reserve(d.size() + caption.size() + 400);
     out += "<svg width=\"100%\" height=\"100%\" viewBox=\"0 0 ";
     appendInt(out, w);
     out += ' ';
@@ -122,7 +156,7 @@ base::Result<std::string> barcodeToSVG(const Image* img, const BarcodeOptions& o
     out += "\" fill=\"";
     out += fill;
     out += "\"/>\n  <path d=\"";
-    out += d;
+    appendPathData(out, *img, 300 + 2 * fg.size() + 6 * caption.size());
     out += "\" fill=\"";
     out += fg;
     out += "\"/>\n  ";

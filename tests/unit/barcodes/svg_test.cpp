@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "barcodes/barcodes.hpp"
@@ -62,6 +63,25 @@ TEST(CaptionLayout, AutomaticAndExplicitSizes) {
     auto wide = captionLayout(std::string(200, 'W'), 256, 256, opts);
     EXPECT_EQ(wide.fontSize, 6);
     EXPECT_EQ(wide.band, 51);
+}
+
+TEST(CaptionLayout, ShrinksToTheLargestFittingSize) {
+    // The same result as trying every size from the start size downwards.
+    const char* captions[] = {"HELLO", "0036000291452",
+                              "https://shop.example.com/products/item?id=12345&ref=campaign",
+                              "Grüße aus Köln — AVATAR"};
+    for (const char* caption : captions) {
+        for (int width : {40, 120, 256, 450, 600}) {
+            for (int fontSize : {0, 30, 200}) {
+                BarcodeOptions opts;
+                opts.FontSize = fontSize;
+                int expected = fontSize > 0 ? fontSize : std::max(20, 150 / 5) * 7 / 10;
+                while (expected > 6 && textWidth(caption, expected) > width * 95 / 100) --expected;
+                EXPECT_EQ(captionLayout(caption, width, 150, opts).fontSize, expected)
+                    << caption << " " << width << " " << fontSize;
+            }
+        }
+    }
 }
 
 TEST(BarcodeToSVG, WritesRunsPerRow) {
