@@ -15,9 +15,16 @@ namespace qrformats::detail {
 // --- text helpers (text.cpp) ------------------------------------------------
 
 // Unicode simple case mapping rune by rune; invalid bytes become U+FFFD.
-// ASCII-only text takes a fast path and is mapped byte for byte.
+// ASCII-only text takes a fast path and is mapped byte for byte; other text
+// loads the C library's UTF-8 case tables, which is slow: writers only.
 std::string toUpper(std::string_view s);
 std::string toLower(std::string_view s);
+
+// Case mapping for comparing with ASCII names and prefixes: the same result
+// as the full mapping wherever that result is ASCII (including the dotless
+// i, long s, dotted capital I and Kelvin sign); other bytes are copied.
+std::string keyUpper(std::string_view s);
+std::string keyLower(std::string_view s);
 
 // ASCII case-insensitive comparison (the keys compared this way are ASCII).
 bool equalFoldAscii(std::string_view a, std::string_view b);

@@ -122,9 +122,9 @@ std::vector<contentLine> contentLines(std::string_view t) {
         const long p = indexUnquoted(head, ';');
         contentLine cl;
         if (p < 0) {
-            cl.name = toUpper(head);
+            cl.name = keyUpper(head);
         } else {
-            cl.name = toUpper(head.substr(0, static_cast<size_t>(p)));
+            cl.name = keyUpper(head.substr(0, static_cast<size_t>(p)));
             cl.params = std::string(head.substr(static_cast<size_t>(p) + 1));
         }
         cl.value = line.substr(static_cast<size_t>(k) + 1);
@@ -177,7 +177,7 @@ Parsed parseWifi(std::string_view body) {
     for (const std::string& piece : splitEscaped(body, ';')) {
         const size_t colon = piece.find(':');
         if (colon == std::string::npos) continue;
-        const std::string key = toUpper(std::string_view(piece).substr(0, colon));
+        const std::string key = keyUpper(std::string_view(piece).substr(0, colon));
         const std::string value = unescapeBackslash(std::string_view(piece).substr(colon + 1));
         if (key == "S") {
             setIfNotEmpty(p.Fields, "ssid", value);
@@ -238,7 +238,7 @@ Parsed parseMailto(std::string_view body) {
     setIfNotEmpty(p.Fields, "to", decodeOrRaw(address));
     for (std::string_view pair : split(query, '&')) {
         const auto [name, value] = cut(pair, '=');
-        const std::string lname = toLower(name);
+        const std::string lname = keyLower(name);
         if (lname == "body") {
             setIfNotEmpty(p.Fields, "body", decodeOrRaw(value));
         } else if (lname == "subject") {
@@ -250,12 +250,12 @@ Parsed parseMailto(std::string_view body) {
 
 Parsed parseCrypto(std::string_view scheme, std::string_view rest) {
     Parsed p{"crypto", {}};
-    p.Fields["coin"] = toLower(scheme);
+    p.Fields["coin"] = keyLower(scheme);
     const auto [address, query] = cut(rest, '?');
     setIfNotEmpty(p.Fields, "address", address);
     for (std::string_view pair : split(query, '&')) {
         const auto [name, value] = cut(pair, '=');
-        const std::string lname = toLower(name);
+        const std::string lname = keyLower(name);
         if (lname == "amount" || lname == "label" || lname == "message") {
             setIfNotEmpty(p.Fields, lname.c_str(), decodeOrRaw(value));
         }
@@ -335,7 +335,7 @@ Parsed Parse(std::string_view text) {
     if (auto pzn = parsePZNBarcode(t)) return *pzn;
     if (startsWith(t, "BCD\n") || startsWith(t, "BCD\r\n")) return parseEPC(t);
 
-    const std::string lower = toLower(t);
+    const std::string lower = keyLower(t);
     const std::string_view tv = t;
     if (startsWith(lower, "wifi:")) return parseWifi(tv.substr(5));
     if (startsWith(lower, "begin:vcard")) return Parsed{"vcard", parseVCardFields(t)};
@@ -348,7 +348,7 @@ Parsed Parse(std::string_view text) {
     if (startsWith(lower, "mailto:")) return parseMailto(tv.substr(7));
     if (startsWith(lower, "http://") || startsWith(lower, "https://")) return Parsed{"url", {{"url", t}}};
     if (const size_t colon = t.find(':'); colon != std::string::npos) {
-        const std::string scheme = toLower(tv.substr(0, colon));
+        const std::string scheme = keyLower(tv.substr(0, colon));
         for (std::string_view s : kCryptoSchemes) {
             if (scheme == s) return parseCrypto(scheme, tv.substr(colon + 1));
         }

@@ -214,7 +214,7 @@ std::optional<Parsed> parsePZNBarcode(std::string_view text) {
 }
 
 bool ValidIBAN(std::string_view iban) {
-    const std::string s = detail::toUpper(detail::removeChars(iban, " "));
+    const std::string s = detail::keyUpper(detail::removeChars(iban, " "));
     if (s.size() < 15 || s.size() > 34) return false;
     const std::string moved = s.substr(4) + s.substr(0, 4);
     int rem = 0;

@@ -20,8 +20,8 @@ bool isAscii(std::string_view s) {
     return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-// The few non-ASCII characters whose simple case mapping is ASCII; used
-// when no UTF-8 locale is available for the full mapping.
+// The only non-ASCII characters whose simple case mapping is ASCII. Used
+// for keys and prefixes, and when no UTF-8 locale is available.
 char32_t fallbackUpper(char32_t c) {
     if (c == 0x131) return 'I';  // dotless i
     if (c == 0x17F) return 'S';  // long s
@@ -82,6 +82,30 @@ std::optional<std::string> nonFinite(double v) {
     return std::nullopt;
 }
 
+// Maps only what can turn into ASCII; everything else is copied unchanged.
+std::string mapKeyCase(std::string_view s, bool upper) {
+    std::string out;
+    out.reserve(s.size());
+    while (!s.empty()) {
+        const base::Rune r = base::decodeRune(s);
+        if (r.cp < 0x80) {
+            char c = static_cast<char>(r.cp);
+            if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+            if (!upper && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+            out += c;
+        } else {
+            const char32_t m = upper ? fallbackUpper(r.cp) : fallbackLower(r.cp);
+            if (m < 0x80) {
+                out += static_cast<char>(m);
+            } else {
+                out.append(s.substr(0, static_cast<size_t>(r.size)));
+            }
+        }
+        s.remove_prefix(static_cast<size_t>(r.size));
+    }
+    return out;
+}
+
 }  // namespace
 
 std::string toUpper(std::string_view s) {
@@ -89,6 +113,12 @@ std::string toUpper(std::string_view s) {
 }
 std::string toLower(std::string_view s) {
     return mapCase(s, false);
+}
+std::string keyUpper(std::string_view s) {
+    return mapKeyCase(s, true);
+}
+std::string keyLower(std::string_view s) {
+    return mapKeyCase(s, false);
 }
 
 bool equalFoldAscii(std::string_view a, std::string_view b) {

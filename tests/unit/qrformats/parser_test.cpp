@@ -78,6 +78,7 @@ const ParseCase kCases[] = {
      "wifi:S:Home;T:WPA;P:pa\\;ss;H:TRUE;;",
      {"wifi", {{"ssid", "Home"}, {"encryption", "WPA"}, {"password", "pa;ss"}, {"hidden", "true"}}}},
     {"wifi written", "WIFI:T:nopass;S:a\\:b;P:;;", {"wifi", {{"encryption", "nopass"}, {"ssid", "a:b"}}}},
+    {"wifi key with long s", "WIFI:\xC5\xBF:x;;", {"wifi", {{"ssid", "x"}}}},
     {"wifi hidden false, lower keys", "WIFI:s:x;h:false;junk;;", {"wifi", {{"ssid", "x"}}}},
 
     {"geo with uri parameter", "geo:48.1,11.5;u=35", {"geo", {{"latitude", "48.1"}, {"longitude", "11.5"}}}},

@@ -207,6 +207,10 @@ TEST(TextHelpers, CaseMappingFollowsUnicode) {
     EXPECT_EQ(detail::toUpper("\xC5\xBF"), "S");  // long s
     EXPECT_EQ(detail::toLower("MA\xC4\xB0LTO"), "mailto");
     EXPECT_EQ(detail::toLower("A\xFF"), "a\xEF\xBF\xBD");  // invalid byte becomes U+FFFD
+
+    // Key mapping: only what becomes ASCII changes.
+    EXPECT_EQ(detail::keyLower("MA\xC4\xB0LTO \xE2\x84\xAA \xC3\x89 \xFF"), "mailto k \xC3\x89 \xFF");
+    EXPECT_EQ(detail::keyUpper("\xC4\xB1" "d \xC5\xBF \xC3\xA9"), "ID S \xC3\xA9");
 }
 
 }  // namespace
