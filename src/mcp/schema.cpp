@@ -2,6 +2,8 @@
 // readable validation messages.
 #define VALIJSON_USE_EXCEPTIONS 1
 
+#include <cmath>
+#include <cstdint>
 #include <exception>
 #include <string>
 #include <valijson/adapters/nlohmann_json_adapter.hpp>
@@ -67,6 +69,41 @@ std::string plainDump(const PlainJson& v, size_t maxBytes = 80) {
         s += "…";
     }
     return s;
+}
+
+// The validator's copy of a value. Floats with an integral value count as
+// integers, as JSON Schema wants (3.0 is an integer).
+PlainJson toPlain(const Json& v) {
+    switch (v.type()) {
+        case Json::value_t::object: {
+            PlainJson o = PlainJson::object();
+            for (auto it = v.begin(); it != v.end(); ++it) o.emplace(it.key(), toPlain(it.value()));
+            return o;
+        }
+        case Json::value_t::array: {
+            PlainJson a = PlainJson::array();
+            a.get_ref<PlainJson::array_t&>().reserve(v.size());
+            for (const auto& e : v) a.push_back(toPlain(e));
+            return a;
+        }
+        case Json::value_t::number_float: {
+            const double d = v.get<double>();
+            if (std::isfinite(d) && std::trunc(d) == d && d >= -9.0e15 && d <= 9.0e15) {
+                return static_cast<std::int64_t>(d);
+            }
+            return d;
+        }
+        case Json::value_t::string:
+            return v.get_ref<const std::string&>();
+        case Json::value_t::boolean:
+            return v.get<bool>();
+        case Json::value_t::number_integer:
+            return v.get<std::int64_t>();
+        case Json::value_t::number_unsigned:
+            return v.get<std::uint64_t>();
+        default:
+            return nullptr;
+    }
 }
 
 // One step of a validation path: a property name or an array index.
@@ -297,7 +334,7 @@ void CompiledSchema::fillDefaults(Json& value) const {
 
 std::optional<std::string> CompiledSchema::validate(const Json& value) const {
     try {
-        const PlainJson doc(value);
+        const PlainJson doc = toPlain(value);
         valijson::adapters::NlohmannJsonAdapter target(doc);
         {
             valijson::Validator quick;
