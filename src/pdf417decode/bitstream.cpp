@@ -123,6 +123,7 @@ result<decoderResult> decodeBitStream(const std::vector<int>& codewords, const s
 }
 
 result<int> textCompaction(const std::vector<int>& codewords, int codeIndex, eciStringBuilder& result) {
+    if (codeIndex < 0) return formatFailure("negative codeword index");
     int n = dataEnd(codewords);
     std::vector<int> textData;
     std::vector<int> byteData;
@@ -277,6 +278,7 @@ textMode decodeTextCompaction(const std::vector<int>& textData, const std::vecto
 
 result<int> byteCompaction(int mode, const std::vector<int>& codewords, int codeIndex,
                            eciStringBuilder& result) {
+    if (codeIndex < 0) return formatFailure("negative codeword index");
     int n = dataEnd(codewords);
     bool end = false;
     while (codeIndex < n && !end) {
@@ -326,6 +328,7 @@ result<int> byteCompaction(int mode, const std::vector<int>& codewords, int code
 }
 
 result<int> numericCompaction(const std::vector<int>& codewords, int codeIndex, eciStringBuilder& result) {
+    if (codeIndex < 0) return formatFailure("negative codeword index");
     int n = dataEnd(codewords);
     std::vector<int> group;
     group.reserve(kMaxNumericCodewords);

@@ -39,7 +39,7 @@ void runCases(const std::vector<Case>& cases) {
 
 TEST(BitStream, TextCompaction) {
     runCases({
-        {"spec example: shift to Punctuation then latch Lower", {4, 1, 89, 87}, "ABC>"},
+        {"shift to Punctuation, then latch Lower", {4, 1, 89, 87}, "ABC>"},
         {"latch and shift in Lower", symbol(text({7, 27, 4, 11, 11, 14, 26, 27, 22, 14, 17, 11, 3})),
          "Hello World"},
         {"Mixed and Punctuation latches", symbol(text({28, 1, 2, 3, 10, 25, 10, 29, 0})), "123&!A"},
