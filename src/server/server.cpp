@@ -59,6 +59,13 @@ base::Result<std::unique_ptr<mcp::Server>> newServer(bool withSkills, bool allow
     auto server = std::make_unique<mcp::Server>(std::move(opts));
 
     tools::registerBarcodeTools(*server);
+    tools::registerWifiTools(*server);
+    tools::registerVCardTools(*server);
+    tools::registerVCalendarTools(*server);
+    tools::registerEPCTools(*server);
+    tools::registerCryptoTools(*server);
+    tools::registerGeoTools(*server);
+    tools::registerCommunicationTools(*server);
     tools::registerPrompts(*server);
     return server;
 }

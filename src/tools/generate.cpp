@@ -177,7 +177,7 @@ base::Result<mcp::CallToolResult> handleBarcodeGeneration(const mcp::RequestCont
         if (!svg) {
             mcp::CallToolResult r;
             r.isError = true;
-            r.content.push_back(mcp::Content::makeText("Error generating barcode: " + svg.error().message()));
+            r.content.push_back(mcp::Content::makeText("Error generating barcode: " + svg.error().message));
             return r;
         }
         content = std::move(*svg);

@@ -11,6 +11,15 @@ namespace tools {
 // generate_barcode.
 void registerBarcodeTools(mcp::Server& server);
 
+// The nine payload QR tools, in their registration order.
+void registerWifiTools(mcp::Server& server);
+void registerVCardTools(mcp::Server& server);
+void registerVCalendarTools(mcp::Server& server);
+void registerEPCTools(mcp::Server& server);
+void registerCryptoTools(mcp::Server& server);
+void registerGeoTools(mcp::Server& server);
+void registerCommunicationTools(mcp::Server& server);  // tel, SMS, e-mail
+
 // The two prompts, payment_qr_from_invoice first.
 void registerPrompts(mcp::Server& server);
 
