@@ -35,7 +35,7 @@ base::Result<Image, GenError> encode(std::string_view type, std::string_view dat
         if (!bytes) return base::fail(std::move(bytes).error());
         return plain(encodeAztec(*bytes, opts.AztecECCPercent > 0 ? opts.AztecECCPercent : 23));
     }
-    if (type == "pdf417") return base::fail(base::Error{"pdf417 encoder not available"});
+    if (type == "pdf417") return plain(detail::encodePDF417(data, opts.PDF417Security));
     if (type == "code128") return plain(detail::encodeCode128(data));
     if (type == "code39")
         return plain(detail::encodeCode39(data, opts.IncludeChecksum, opts.FullASCIICode39));

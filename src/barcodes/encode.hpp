@@ -1,6 +1,7 @@
 // The encoders: one image per symbol at one pixel per module.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 #include "barcodes/errors.hpp"
@@ -22,6 +23,9 @@ namespace detail {
 base::Result<Image> encodeQR(std::string_view data, int level);
 // Data Matrix ECC 200, ASCII encodation, smallest square symbol.
 base::Result<Image> encodeDataMatrix(std::string_view data);
+// PDF417 at a security level: requested when 0..8, else chosen by the data length.
+base::Result<Image> encodePDF417(std::string_view data, int security);
+int pdf417SecurityLevel(int requested, size_t dataBytes);
 // Code 128 with automatic code sets, 1 to 80 ASCII characters.
 base::Result<Image> encodeCode128(std::string_view data);
 // EAN-13 (13 digits) or EAN-8 (8 digits) with a correct check digit.

@@ -150,7 +150,7 @@ TEST(Generate, EncoderFailuresBecomeEncoderErrors) {
         std::string data;
         const char* message;
     } cases[] = {
-        {"pdf417", "hello", "pdf417 cannot encode this input: pdf417 encoder not available"},
+        {"pdf417", std::string(3000, 'a'), "pdf417 cannot encode this input: Unable to fit data in barcode"},
         {"code128", std::string(81, 'a'),
          "code128 cannot encode this input: Contents length should be between 1 and 80 characters"},
         {"code39", "abc", "code39 cannot encode this input: Code 39 cannot encode a character of this input"},

@@ -56,6 +56,8 @@ TEST(RoundTrip, EverySymbologyReadsBack) {
         {"datamatrix", "Größe", F::DataMatrix, "Größe"},
         {"aztec", "Aztec ticket 42", F::Aztec, "Aztec ticket 42"},
         {"aztec", "Café", F::Aztec, "Caf\xE9"},
+        {"pdf417", "PDF417 boarding pass 0123456789012345", F::PDF417,
+         "PDF417 boarding pass 0123456789012345"},
         {"code128", "Code128-abc 12345678", F::Code128, "Code128-abc 12345678"},
         {"code39", "CODE-39 $/+%.", F::Code39, "CODE-39 $/+%."},
         {"code39", "CODE39", F::Code39, "CODE39W", true},
@@ -120,6 +122,24 @@ TEST(Encoders, SymbolSizes) {
         EXPECT_EQ(img->width(), c.w) << c.type;
         EXPECT_EQ(img->height(), c.h) << c.type;
     }
+}
+
+TEST(Encoders, PDF417SecurityLevelByLength) {
+    const struct {
+        int requested;
+        size_t bytes;
+        int level;
+    } cases[] = {{-1, 40, 2},  {9, 40, 2},   {-1, 41, 3}, {-1, 160, 3}, {-1, 161, 4},
+                 {-1, 320, 4}, {-1, 321, 5}, {0, 500, 0}, {8, 10, 8}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(detail::pdf417SecurityLevel(c.requested, c.bytes), c.level)
+            << c.requested << " " << c.bytes;
+    }
+    // Two pixels per symbol row.
+    auto img = encode("pdf417", "x", DefaultOptions("pdf417"));
+    ASSERT_TRUE(img.ok()) << img.error().message;
+    EXPECT_EQ(img->height() % 2, 0);
+    EXPECT_EQ(img->metadata().Dimensions, 2);
 }
 
 TEST(Encoders, DataMatrixFinderPatternIsUpright) {
