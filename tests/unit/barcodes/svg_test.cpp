@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "barcodes/barcodes.hpp"
 #include "barcodes/caption.hpp"
@@ -178,6 +180,27 @@ TEST(GenerateSVG, BarCodeRowsRepeatAndErrorsPassThrough) {
     ASSERT_FALSE(bad.ok());
     EXPECT_EQ(bad.error().message, "invalid ean13: wrong check digit 2, expected 1 (4006381333931)");
     EXPECT_EQ(bad.error().code(), "retail_checksum");
+}
+
+TEST(GenerateSVG, ConcurrentCallsAgree) {
+    // Parallel calls share the loaded font and open their own faces.
+    BarcodeOptions opts = DefaultOptions("qr");
+    opts.ShowText = true;
+    opts.CustomText = "Concurrent caption AVAWAY";
+    auto expected = GenerateSVG("qr", "same data", opts);
+    ASSERT_TRUE(expected.ok());
+    std::vector<std::string> results(8);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < results.size(); ++i) {
+        threads.emplace_back([&, i] {
+            for (int k = 0; k < 5; ++k) {
+                auto svg = GenerateSVG("qr", "same data", opts);
+                results[i] = svg.ok() ? *svg : svg.error().message;
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    for (const auto& r : results) EXPECT_EQ(r, *expected);
 }
 
 }  // namespace
