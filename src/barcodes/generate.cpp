@@ -19,17 +19,18 @@ base::Result<Image, GenError> Generate(std::string_view type, std::string_view d
         text = rc.Code;
     }
 
-    // Character-set and payload checks belong here, before the encoder runs.
+    // Hook: checkCharset(type, text, opts), then checkEPC(text); each fails the call with its error.
 
     auto encoded = encode(type, text, opts);
     if (!encoded) {
         GenError err = std::move(encoded).error();
         if (err.code() == "unsupported_type") return base::fail(std::move(err));
-        // A capacity analysis of the failed input belongs here, ahead of the generic error.
+        // Hook: capacityError(type, text, <encode with type and opts>) reports too much data before the
+        // generic encoder error below.
         return base::fail(encoderError(type, err.message));
     }
 
-    // The printability check of the encoded symbol belongs here.
+    // Hook: checkPrintable(type, *encoded, opts) refuses symbols too dense or too small to scan.
 
     auto fitted = fitWithQuietZone(*encoded, type, opts);
     if (!fitted) return base::fail(std::move(fitted).error());
