@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "barcodes/checks.hpp"
 #include "barcodes/encode.hpp"
 #include "barcodes/fit.hpp"
 #include "barcodes/retail.hpp"
@@ -19,18 +20,28 @@ base::Result<Image, GenError> Generate(std::string_view type, std::string_view d
         text = rc.Code;
     }
 
-    // Hook: checkCharset(type, text, opts), then checkEPC(text); each fails the call with its error.
+    if (auto e = checkCharset(type, text, opts)) return base::fail(std::move(*e));
+    if (auto e = checkEPC(text)) return base::fail(std::move(*e));
 
-    auto encoded = encode(type, text, opts);
+    // Text longer than the symbology can ever hold skips the encoder: it
+    // would only fail, and can take long on megabytes of input.
+    const bool beyondLimit = detail::beyondEncodableLimit(type, text);
+    auto encoded =
+        beyondLimit ? base::Result<Image, GenError>(base::fail("too much data")) : encode(type, text, opts);
     if (!encoded) {
         GenError err = std::move(encoded).error();
         if (err.code() == "unsupported_type") return base::fail(std::move(err));
-        // Hook: capacityError(type, text, <encode with type and opts>) reports too much data before the
-        // generic encoder error below.
+        auto encodes = [&](std::string_view prefix) { return encode(type, prefix, opts).ok(); };
+        if (auto e = capacityError(type, text, encodes, opts)) return base::fail(std::move(*e));
+        if (beyondLimit) {
+            auto again = encode(type, text, opts);  // for the encoder's own message
+            if (!again) err = std::move(again).error();
+        }
         return base::fail(encoderError(type, err.message));
     }
 
-    // Hook: checkPrintable(type, *encoded, opts) refuses symbols too dense or too small to scan.
+    if (auto e = checkPrintable(type, *encoded, opts)) return base::fail(std::move(*e));
+    if (auto e = checkImageSize(type, *encoded, opts)) return base::fail(std::move(*e));
 
     auto fitted = fitWithQuietZone(*encoded, type, opts);
     if (!fitted) return base::fail(std::move(fitted).error());
