@@ -7,6 +7,7 @@
 // Usage:
 //   node store.mjs [--port N] [--records FILE] [--mode normal|error|hang]
 //                  [--error-code CODE] [--error-message TEXT] [--proto PATH]
+//                  [--exit-with-stdin]
 //
 // The first line on standard output is the port the store listens on (useful
 // with --port 0, the default). Everything else goes to standard error.
@@ -24,12 +25,14 @@
 //    "headers": {"authorization": ..., "content-type": ...,
 //                "connect-protocol-version": ..., "connect-timeout-ms": ...,
 //                "user-agent": ...},          (null when absent)
+//    "peer_port": the client's TCP port (the same port means the same connection),
 //    "request": {every field by its proto name, zero values included,
 //                bytes as base64},
 //    "response": {...} (normal mode, after the answer)}
 // and in hang mode, when the call is abandoned, {"seq": 1, "event": "aborted"}.
-// Records are appended as JSON lines to the --records file (written before the
-// answer is sent) and served as a JSON array by GET /records.
+// Records are appended as JSON lines to the --records file (in normal mode
+// with the answer, just before it is sent; in the other modes on arrival) and
+// served as a JSON array by GET /records.
 
 import { execFileSync } from "node:child_process";
 import { randomUUID } from "node:crypto";
@@ -42,7 +45,7 @@ import { parseArgs } from "node:util";
 
 import { create, createFileRegistry, fromBinary, toJson } from "@bufbuild/protobuf";
 import { FileDescriptorSetSchema } from "@bufbuild/protobuf/wkt";
-import { Code, ConnectError } from "@connectrpc/connect";
+import { Code, ConnectError, createContextKey, createContextValues } from "@connectrpc/connect";
 import { connectNodeAdapter } from "@connectrpc/connect-node";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -58,6 +61,7 @@ const { values: opts } = parseArgs({
       default: process.env.ARTIFACT_STORE_ERROR_MESSAGE || "write refused by test store",
     },
     proto: { type: "string", default: path.resolve(here, "../../src/artifact/artifact.proto") },
+    "exit-with-stdin": { type: "boolean", default: false },
   },
   strict: true,
 });
@@ -109,18 +113,22 @@ function record(entry) {
 }
 
 const recordedHeaders = ["authorization", "content-type", "connect-protocol-version", "connect-timeout-ms", "user-agent"];
+const peerPortKey = createContextKey(null, { description: "client port" });
 let seq = 0;
 const stored = new Map();
 
-// Records the request, then applies the mode; returns the record for normal mode.
+// Records the request, then applies the mode. In normal mode the caller gets
+// the record back and writes it (with the answer) before answering.
 async function receive(methodName, reqSchemaName, req, ctx) {
   const entry = {
     seq: ++seq,
     method: methodName,
     path: `/${service.typeName}/${methodName}`,
     headers: Object.fromEntries(recordedHeaders.map((h) => [h, ctx.requestHeader.get(h)])),
+    peer_port: ctx.values.get(peerPortKey),
     request: toJson(schema(reqSchemaName), req, { useProtoFieldName: true, alwaysEmitImplicit: true }),
   };
+  if (opts.mode === "normal") return entry;
   record(entry);
   if (opts.mode === "error") throw new ConnectError(opts["error-message"], errorCode);
   if (opts.mode === "hang") {
@@ -162,10 +170,11 @@ const impl = {
       virtualPath: req.virtualPath,
     });
     entry.response = toJson(schema("WriteResponse"), res, { useProtoFieldName: true });
+    record(entry);
     return res;
   },
   async read(req, ctx) {
-    await receive("Read", "ReadRequest", req, ctx);
+    record(await receive("Read", "ReadRequest", req, ctx));
     const a = stored.get(req.id);
     if (!a) throw new ConnectError(`artifact ${req.id} not found`, Code.NotFound);
     return create(schema("ReadResponse"), {
@@ -176,11 +185,11 @@ const impl = {
     });
   },
   async delete(req, ctx) {
-    await receive("Delete", "DeleteRequest", req, ctx);
+    record(await receive("Delete", "DeleteRequest", req, ctx));
     return create(schema("DeleteResponse"), { deleted: stored.delete(req.id) });
   },
   async list(req, ctx) {
-    await receive("List", "ListRequest", req, ctx);
+    record(await receive("List", "ListRequest", req, ctx));
     const items = [...stored]
       .filter(([, a]) => (!req.source || a.source === req.source) && (!req.userId || a.userId === req.userId))
       .map(([id, a]) => create(schema("ArtifactInfo"), info(id, a)));
@@ -190,7 +199,10 @@ const impl = {
   },
 };
 
-const adapter = connectNodeAdapter({ routes: (router) => router.service(service, impl) });
+const adapter = connectNodeAdapter({
+  routes: (router) => router.service(service, impl),
+  contextValues: (req) => createContextValues().set(peerPortKey, req.socket?.remotePort ?? null),
+});
 
 const server = http2.createServer((req, res) => {
   if (req.method === "GET" && req.url === "/records") {
@@ -205,6 +217,14 @@ server.listen(Number(opts.port), "127.0.0.1", () => {
   process.stdout.write(`${server.address().port}\n`);
   console.error(`artifact store (${opts.mode}) listening on 127.0.0.1:${server.address().port}`);
 });
+
+// With --exit-with-stdin the store ends when its standard input closes, so
+// that it does not outlive a test process that dies.
+if (opts["exit-with-stdin"]) {
+  process.stdin.on("end", () => process.exit(0));
+  process.stdin.on("error", () => process.exit(0));
+  process.stdin.resume();
+}
 
 for (const sig of ["SIGTERM", "SIGINT"]) {
   process.on(sig, () => process.exit(0));
