@@ -142,6 +142,40 @@ TEST(Encoders, PDF417SecurityLevelByLength) {
     EXPECT_EQ(img->metadata().Dimensions, 2);
 }
 
+TEST(Encoders, FailuresAreErrorValues) {
+    // What each encoder says when it cannot encode; Generate's own checks
+    // usually refuse such input first.
+    const struct {
+        const char* type;
+        std::string data;
+        const char* message;
+    } cases[] = {
+        {"pdf417", std::string(3000, 'a'), "Unable to fit data in barcode"},
+        {"code128", std::string(81, 'a'), "Contents length should be between 1 and 80 characters"},
+        {"code128", "Grüße", "Code 128 encodes ASCII characters only"},
+        {"code39", "abc", "Code 39 cannot encode a character of this input"},
+        {"code39", "é", "full-ASCII Code 39 encodes ASCII characters only"},
+        {"itf", "123", "Interleaved 2 of 5 needs an even number of digits"},
+        {"itf", "12a4", "Interleaved 2 of 5 encodes digits only"},
+        {"aztec", "€", "Aztec encodes ISO-8859-1 characters only"},
+        {"datamatrix", std::string(1559, 'A'),
+         "data does not fit into the largest Data Matrix symbol (144x144)"},
+        {"qr", std::string(3000, 'a'), "Data too big"},
+        {"ean13", "123", "EAN needs 13 or 8 digits"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        BarcodeOptions opts = DefaultOptions(c.type);
+        opts.FullASCIICode39 = c.data == "é";
+        auto img = encode(c.type, c.data, opts);
+        ASSERT_FALSE(img.ok());
+        EXPECT_FALSE(img.error().isInput());
+        EXPECT_EQ(img.error().message, c.message);
+        EXPECT_EQ(encoderError(c.type, img.error().message).Error(),
+                  std::string(c.type) + " cannot encode this input: " + c.message);
+    }
+}
+
 TEST(Encoders, DataMatrixFinderPatternIsUpright) {
     auto img = encode("datamatrix", "ABC", DefaultOptions("datamatrix"));
     ASSERT_TRUE(img.ok());
