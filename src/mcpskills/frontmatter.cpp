@@ -147,6 +147,9 @@ struct Converter {
 
     base::Result<Json> scalar(const YAML::Node& n) {
         const std::string& text = n.Scalar();
+        // Escapes such as "\ud800" can produce bytes that are not UTF-8.
+        if (!base::validUtf8(text))
+            return base::fail("yaml: line " + lineOf(n) + ": invalid UTF-8 in a value");
         const std::string& tag = n.Tag();
         if (tag == "?") return resolvePlain(text);
         if (tag == "!" || tag == "tag:yaml.org,2002:str") return Json(text);
@@ -173,18 +176,22 @@ struct Converter {
         Json out = Json::object();
         std::map<std::string, int> lines;
         for (auto it = n.begin(); it != n.end(); ++it) {
-            const YAML::Node& key = it->first;
+            // Copies: the iterator hands out a temporary pair.
+            const YAML::Node key = it->first;
+            const YAML::Node val = it->second;
             if (!key.IsScalar() && !key.IsNull()) {
                 return base::fail("yaml: line " + lineOf(key) + ": mapping key must be a scalar");
             }
             std::string name = key.IsNull() ? std::string() : key.Scalar();
+            if (!base::validUtf8(name))
+                return base::fail("yaml: line " + lineOf(key) + ": invalid UTF-8 in a key");
             int line = key.Mark().line + 1;
             if (auto [pos, fresh] = lines.emplace(name, line); !fresh) {
                 return base::fail("yaml: line " + std::to_string(line) + ": mapping key " +
                                   detail::quote(name) + " already defined at line " +
                                   std::to_string(pos->second));
             }
-            auto v = value(it->second, depth + 1);
+            auto v = value(val, depth + 1);
             if (!v) return v;
             out[name] = std::move(*v);
         }
@@ -202,7 +209,7 @@ struct Converter {
                 return scalar(n);
             case YAML::NodeType::Sequence: {
                 Json out = Json::array();
-                for (const YAML::Node& item : n) {
+                for (const YAML::Node item : n) {
                     auto v = value(item, depth + 1);
                     if (!v) return v;
                     out.push_back(std::move(*v));
@@ -273,6 +280,7 @@ base::Result<Json> ParseFrontmatter(std::string_view document) {
     // The line feed of a closing CR LF stays with the marker; give the YAML
     // reader a whole line break instead of a lone carriage return.
     if (!yaml.empty() && yaml.back() == '\r') yaml += '\n';
+    if (!base::validUtf8(yaml)) return base::fail("SKILL.md frontmatter: yaml: invalid UTF-8");
     auto fm = decodeYaml(yaml);
     if (!fm) return base::fail("SKILL.md frontmatter: " + fm.error().message);
     return fm;

@@ -105,6 +105,8 @@ TEST(ParseFrontmatter, YamlErrors) {
         "---\nn: !!int abc\n---\n",               // tag that does not fit
         "---\na: &x [*x]\n---\n",                 // alias into itself
         "---\n" + repeat("[", 3000) + "\n---\n",  // nesting too deep
+        "---\nname: caf\xe9\n---\n",              // not UTF-8
+        "---\nname: \"\\ud800\"\n---\n",          // escape of a lone surrogate
     };
     for (const std::string& doc : docs) {
         auto fm = ParseFrontmatter(doc);
