@@ -406,7 +406,7 @@ std::optional<InputError> checkPrintable(std::string_view type, const Image& img
                           num(need) + std::string(kTimes) + num(need) + " px"};
 }
 
-std::optional<InputError> checkImageSize(std::string_view type, const Image& img,
+std::optional<InputError> checkImageSize(std::string_view type, long long w, long long h,
                                          const BarcodeOptions& opts) {
     auto tooLarge = [](long long w, long long h) {
         return w > kMaxImageSide || h > kMaxImageSide || w * h > kMaxImagePixels;
@@ -428,7 +428,7 @@ std::optional<InputError> checkImageSize(std::string_view type, const Image& img
                      num(opts.Width) + std::string(kTimes) + num(opts.Height) + " px is too large (" +
                          limits + ") " + std::string(kDash) + " request a smaller width and height");
     }
-    const detail::PixelSize size = detail::fittedSize(type, img, opts);
+    const detail::PixelSize size = detail::fittedSize(type, w, h, opts);
     if (tooLarge(size.width, size.height)) {
         return error(size.width, size.height,
                      "this " + std::string(type) + " code would be " + num(size.width) + std::string(kTimes) +
@@ -534,16 +534,37 @@ bool beyondEncodableLimit(std::string_view type, std::string_view data) {
     return base::runeCount(data) > limit.chars;
 }
 
-PixelSize fittedSize(std::string_view type, const Image& img, const BarcodeOptions& opts) {
+PixelSize fittedSize(std::string_view type, long long w, long long h, const BarcodeOptions& opts) {
     const QuietZone q = quietZone(type, opts.NoQuietZone);
-    const long long w = img.width();
-    const long long h = img.height();
     if (opts.Width > 0 && opts.Height > 0) {
         const long long mx = std::llround(double(opts.Width) * q.x / double(w + 2 * q.x));
         const long long my = std::llround(double(opts.Height) * q.y / double(h + 2 * q.y));
         return {std::max(w, opts.Width - 2 * mx) + 2 * mx, std::max(h, opts.Height - 2 * my) + 2 * my};
     }
     return {w + 2 * q.x, h + 2 * q.y};
+}
+
+std::optional<long long> barModules(std::string_view type, std::string_view data,
+                                    const BarcodeOptions& opts) {
+    const auto n = static_cast<long long>(data.size());  // both take ASCII only
+    if (type == "itf") {
+        // Start 4, nine modules a digit (two wide elements of 3, three narrow), stop 5.
+        return 9 * n + 9;
+    }
+    if (type == "code39") {
+        // Start and stop 15 modules each, 16 per symbol with its gap, and the gap before stop.
+        long long symbols = n;
+        if (opts.FullASCIICode39) {
+            for (char c : data) {
+                const bool single =
+                    c == ' ' || c == '-' || c == '.' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z');
+                if (!single) ++symbols;
+            }
+        }
+        if (opts.IncludeChecksum) ++symbols;
+        return 16 * symbols + 31;
+    }
+    return std::nullopt;
 }
 
 }  // namespace detail

@@ -46,10 +46,11 @@ std::optional<InputError> checkPrintable(std::string_view type, const Image& img
 inline constexpr int kMaxImageSide = 10000;
 inline constexpr long long kMaxImagePixels = 40'000'000;
 
-// "image_size" when the requested size, or the size the encoded symbol would
-// grow to with its quiet zone, exceeds the limits above. Runs before scaling
-// so that nothing of that size is ever allocated.
-std::optional<InputError> checkImageSize(std::string_view type, const Image& img, const BarcodeOptions& opts);
+// "image_size" when the requested size, or the size a symbol of w x h modules
+// would grow to with its quiet zone, exceeds the limits above. Runs before
+// scaling so that nothing of that size is ever allocated.
+std::optional<InputError> checkImageSize(std::string_view type, long long w, long long h,
+                                         const BarcodeOptions& opts);
 
 namespace detail {
 
@@ -69,12 +70,17 @@ EncodableLimit encodableLimit(std::string_view type);
 // True when the text certainly exceeds what the symbology can hold.
 bool beyondEncodableLimit(std::string_view type, std::string_view data);
 
-// The final image size fitWithQuietZone gives for an encoded symbol.
+// The final image size fitWithQuietZone gives for a symbol of w x h modules.
 struct PixelSize {
     long long width = 0;
     long long height = 0;
 };
-PixelSize fittedSize(std::string_view type, const Image& img, const BarcodeOptions& opts);
+PixelSize fittedSize(std::string_view type, long long w, long long h, const BarcodeOptions& opts);
+
+// The exact width in modules of the bar codes without a length limit of
+// their own (code39, itf) for data that passed checkCharset, known without
+// encoding; nothing for other types.
+std::optional<long long> barModules(std::string_view type, std::string_view data, const BarcodeOptions& opts);
 
 }  // namespace detail
 }  // namespace barcodes

@@ -22,6 +22,11 @@ base::Result<Image, GenError> Generate(std::string_view type, std::string_view d
 
     if (auto e = checkCharset(type, text, opts)) return base::fail(std::move(*e));
     if (auto e = checkEPC(text)) return base::fail(std::move(*e));
+    // Bar codes without a length limit: their width is known before
+    // encoding, so an image beyond the size limit is never drawn.
+    if (auto modules = detail::barModules(type, text, opts)) {
+        if (auto e = checkImageSize(type, *modules, 1, opts)) return base::fail(std::move(*e));
+    }
 
     // Text longer than the symbology can ever hold skips the encoder: it
     // would only fail, and can take long on megabytes of input.
@@ -41,7 +46,8 @@ base::Result<Image, GenError> Generate(std::string_view type, std::string_view d
     }
 
     if (auto e = checkPrintable(type, *encoded, opts)) return base::fail(std::move(*e));
-    if (auto e = checkImageSize(type, *encoded, opts)) return base::fail(std::move(*e));
+    if (auto e = checkImageSize(type, encoded->width(), encoded->height(), opts))
+        return base::fail(std::move(*e));
 
     auto fitted = fitWithQuietZone(*encoded, type, opts);
     if (!fitted) return base::fail(std::move(fitted).error());

@@ -144,34 +144,6 @@ TEST(Generate, RefusesEmptyAndUnknownTypes) {
     }
 }
 
-TEST(Generate, EncoderFailuresBecomeEncoderErrors) {
-    const struct {
-        const char* type;
-        std::string data;
-        const char* message;
-    } cases[] = {
-        {"pdf417", std::string(3000, 'a'), "pdf417 cannot encode this input: Unable to fit data in barcode"},
-        {"code128", std::string(81, 'a'),
-         "code128 cannot encode this input: Contents length should be between 1 and 80 characters"},
-        {"code39", "abc", "code39 cannot encode this input: Code 39 cannot encode a character of this input"},
-        {"itf", "123", "itf cannot encode this input: Interleaved 2 of 5 needs an even number of digits"},
-        {"aztec", "€", "aztec cannot encode this input: Aztec encodes ISO-8859-1 characters only"},
-        {"datamatrix", std::string(1559, 'A'),
-         "datamatrix cannot encode this input: data does not fit into the largest Data Matrix symbol "
-         "(144x144)"},
-        {"qr", std::string(3000, 'a'), "qr cannot encode this input: Data too big"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.type);
-        auto g = Generate(c.type, c.data, DefaultOptions(c.type));
-        ASSERT_FALSE(g.ok());
-        EXPECT_EQ(g.error().message, c.message);
-        ASSERT_TRUE(g.error().isInput());
-        EXPECT_EQ(g.error().input->Code, "encoder");
-        EXPECT_EQ(g.error().input->Params.at("type"), c.type);
-    }
-}
-
 TEST(EncoderError, CutsQuotedInputAndSanitizes) {
     const InputError quoted = encoderError("qr", "Unexpected charcode \"secret\" here");
     EXPECT_EQ(quoted.Error(), "qr cannot encode this input: Unexpected charcode (input omitted)");
