@@ -47,7 +47,6 @@ mcp::Json capabilities(bool withSkills) {
 }
 
 base::Result<std::unique_ptr<mcp::Server>> newServer(bool withSkills, bool allowPath) {
-    (void)allowPath;  // decode_barcode takes it once the reading engine is wired
     mcp::ServerOptions opts;
     opts.name = "zorvan-barcode-server";
     opts.version = version::Version;
@@ -66,6 +65,7 @@ base::Result<std::unique_ptr<mcp::Server>> newServer(bool withSkills, bool allow
     tools::registerCryptoTools(*server);
     tools::registerGeoTools(*server);
     tools::registerCommunicationTools(*server);
+    tools::registerDecodeTools(*server, allowPath);
     tools::registerPrompts(*server);
     return server;
 }

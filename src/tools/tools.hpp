@@ -2,7 +2,9 @@
 // their shared pipeline, the payload tools, the decode tool and the prompts.
 #pragma once
 
+#include <map>
 #include <string>
+#include <string_view>
 
 #include "mcp/mcp.hpp"
 
@@ -19,6 +21,22 @@ void registerEPCTools(mcp::Server& server);
 void registerCryptoTools(mcp::Server& server);
 void registerGeoTools(mcp::Server& server);
 void registerCommunicationTools(mcp::Server& server);  // tel, SMS, e-mail
+
+// decode_barcode; path arguments are accepted only when allowPath is set.
+void registerDecodeTools(mcp::Server& server, bool allowPath);
+
+// The bytes of an image given as a file path or as base64 text (a data: URI
+// prefix is accepted), with the size checks done before reading or decoding.
+base::Result<std::string> loadImage(const std::string& path, const std::string& b64);
+
+// Standard base64 with padding; line feeds and carriage returns are skipped.
+base::Result<std::string> decodeBase64(std::string_view src);
+
+// Field names sorted, each as name=value, joined by ", ".
+std::string describeFields(const std::map<std::string, std::string>& fields);
+
+// The output schema of decode_barcode.
+const mcp::Json& decodeOutputSchema();
 
 // The two prompts, payment_qr_from_invoice first.
 void registerPrompts(mcp::Server& server);

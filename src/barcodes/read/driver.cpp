@@ -1,0 +1,250 @@
+// The decode driver: the ladder of reading passes, one pass over the
+// platform readers, format names and the point frames.
+#include <ZXing/BarcodeFormat.h>
+#include <ZXing/DecodeHints.h>
+#include <ZXing/ImageView.h>
+#include <ZXing/ReadBarcode.h>
+
+#include <set>
+
+#include "barcodes/read/detail.hpp"
+
+namespace barcodes {
+namespace detail {
+
+Point frame::point(double x, double y) const {
+    return {static_cast<int>(ox + x * f), static_cast<int>(oy + y * f)};
+}
+
+Point frame::inverse(Point p) const {
+    return {static_cast<int>((p.x - ox) / f), static_cast<int>((p.y - oy) / f)};
+}
+
+readerSet firstReaders(int family) {
+    switch (family) {
+        case FamilyMatrix:
+            return setMatrix;
+        case FamilyLinear:
+            return setLinear;
+        default:
+            return setAll;
+    }
+}
+
+std::string typeOfFormat(int zxingFormat) {
+    using F = ZXing::BarcodeFormat;
+    switch (static_cast<F>(zxingFormat)) {
+        case F::Aztec:
+            return "aztec";
+        case F::Codabar:
+            return "CODABAR";
+        case F::Code39:
+            return "code39";
+        case F::Code93:
+            return "CODE_93";
+        case F::Code128:
+            return "code128";
+        case F::DataMatrix:
+            return "datamatrix";
+        case F::EAN8:
+            return "ean8";
+        case F::EAN13:
+            return "ean13";
+        case F::ITF:
+            return "itf";
+        case F::MaxiCode:
+            return "MAXICODE";
+        case F::PDF417:
+            return "pdf417";
+        case F::QRCode:
+            return "qr";
+        case F::DataBar:
+            return "RSS_14";
+        case F::DataBarExpanded:
+            return "RSS_EXPANDED";
+        case F::UPCA:
+            return "upca";
+        case F::UPCE:
+            return "UPC_E";
+        default:
+            return "unknown format";
+    }
+}
+
+bool isLinear(std::string_view type) {
+    return !(type == "qr" || type == "aztec" || type == "pdf417" || type == "datamatrix");
+}
+
+namespace {
+
+using ZXing::BarcodeFormat;
+
+// One platform reader: the formats it reads and how many symbols per call.
+struct namedReader {
+    ZXing::BarcodeFormats formats;
+    BarcodeFormat label;
+};
+
+// Fresh reader descriptions for a set, in their fixed order.
+std::vector<namedReader> readers(readerSet set) {
+    static const namedReader all[] = {
+        {BarcodeFormat::DataMatrix, BarcodeFormat::DataMatrix},
+        {BarcodeFormat::Aztec, BarcodeFormat::Aztec},
+        // The combined UPC/EAN reader: UPC-A symbols come out as EAN-13 with a leading 0.
+        {BarcodeFormat::EAN13 | BarcodeFormat::EAN8 | BarcodeFormat::UPCE, BarcodeFormat::EAN13},
+        {BarcodeFormat::Code128, BarcodeFormat::Code128},
+        {BarcodeFormat::Code39, BarcodeFormat::Code39},
+        {BarcodeFormat::ITF, BarcodeFormat::ITF},
+    };
+    switch (set) {
+        case setDataMatrixAztec:
+        case setSingleMatrix:
+        case setMatrix:
+            return {all[0], all[1]};
+        case setOneD:
+        case setLinear:
+            return {all[2], all[3], all[4], all[5]};
+        default:
+            return {std::begin(all), std::end(all)};
+    }
+}
+
+// This build of the reader library aborts the process on some inputs unless
+// every call disables downscaling, 1-D formats are read one symbol per call,
+// and several symbols per call are asked only of the QR Code reader alone.
+ZXing::DecodeHints hintsFor(ZXing::BarcodeFormats formats, int maxSymbols) {
+    ZXing::DecodeHints h;
+    h.setFormats(formats);
+    h.setTryHarder(true);
+    h.setTryRotate(true);
+    h.setTryDownscale(false);
+    h.setBinarizer(ZXing::Binarizer::LocalAverage);
+    h.setMaxNumberOfSymbols(static_cast<std::uint8_t>(maxSymbols));
+    return h;
+}
+
+// The luminance source handed to the readers; they binarise it with the
+// hybrid (local average) binarizer.
+base::Result<ZXing::ImageView> binaryBitmap(const GrayView& img, readerSet) {
+    if (img.width <= 0 || img.height <= 0 || img.data == nullptr) return base::fail("empty image");
+    return ZXing::ImageView(img.data, img.width, img.height, ZXing::ImageFormat::Lum, img.stride);
+}
+
+ZXing::Results readWith(const ZXing::ImageView& view, const ZXing::DecodeHints& hints) {
+    ZXing::Results out;
+    try {
+        for (auto& r : ZXing::ReadBarcodes(view, hints))
+            if (r.isValid()) out.push_back(std::move(r));
+    } catch (...) {
+        out.clear();  // a failing reader contributes nothing
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<Decoded> decodeOnce(const GrayView& img, const pointMapper& mapper, readerSet set) {
+    auto bmp = binaryBitmap(img, set);
+    if (!bmp) return {};
+    const ZXing::ImageView& view = *bmp;
+
+    ZXing::Results raw;
+    if (set == setAll || set == setMatrix) {
+        ZXing::Results multi = readWith(view, hintsFor(BarcodeFormat::QRCode, 0xff));
+        if (!multi.empty()) {
+            for (auto& r : multi) raw.push_back(std::move(r));
+        } else {
+            ZXing::Results single = readWith(view, hintsFor(BarcodeFormat::QRCode, 1));
+            if (!single.empty()) raw.push_back(std::move(single.front()));
+        }
+    }
+    if (set == setSingleMatrix) {
+        ZXing::Results single = readWith(view, hintsFor(BarcodeFormat::QRCode, 1));
+        if (!single.empty()) raw.push_back(std::move(single.front()));
+    }
+    for (const namedReader& nr : readers(set)) {
+        ZXing::Results one = readWith(view, hintsFor(nr.formats, 1));
+        if (!one.empty()) raw.push_back(std::move(one.front()));
+    }
+    if (set == setAll || set == setLinear) {
+        // PDF417: the system's own reader has not landed yet; this step
+        // contributes nothing until it does.
+    }
+
+    std::vector<Decoded> out;
+    std::set<std::string> keys;
+    for (const auto& r : raw) {
+        Decoded d;
+        d.Type = typeOfFormat(static_cast<int>(r.format()));
+        d.Text = r.text();
+        if (d.Type == "ean13" && !d.Text.empty() && d.Text[0] == '0') {
+            d.Type = "upca";
+            d.Text.erase(0, 1);
+        }
+        std::string key = d.Type;
+        key.push_back('\0');
+        key += d.Text;
+        if (!keys.insert(std::move(key)).second) continue;
+        for (const auto& p : r.position()) d.Points.push_back(mapper.point(p.x, p.y));
+        out.push_back(std::move(d));
+    }
+    return out;
+}
+
+base::Result<std::vector<Decoded>, InputError> decodeAll(const Picture& img, DecodeOptions opts) {
+    GrayImage gray = toGray(img);
+    const frame base(img.minX, img.minY, 1);
+
+    const int longer = std::max(gray.width, gray.height);
+    const int k = (longer + 1999) / 2000;
+    GrayImage shrunk;
+    bool own = false;
+    frame wf = base;
+    if (k > 1) {
+        shrunk = shrink(gray.view(), k);
+        wf = base.scaled(1.0 / k);
+        own = true;
+    }
+    if (opts.Sharpen) {
+        shrunk = unsharp(own ? shrunk.view() : gray.view(), 2, 1.5);
+        own = true;
+    }
+    const GrayView work = own ? shrunk.view() : gray.view();
+
+    auto found = decodeScene(work, wf, opts.Family);
+    if (!found.empty()) return found;
+
+    const readerSet first = firstReaders(opts.Family);
+    {
+        GrayImage padded = withQuietZone(work);
+        GrayImage big = scale2x(padded.view());
+        found = decodeOnce(big.view(), wf.crop(-40, -40).scaled(2), first);
+        if (!found.empty()) return found;
+
+        GrayImage inv = invert(padded.view());
+        found = decodeOnce(inv.view(), wf.crop(-40, -40), first);
+        if (!found.empty()) return found;
+    }
+    if (opts.Family != FamilyLinear) {
+        found = decodeCurved(work, wf, opts);
+        if (!found.empty()) return found;
+    }
+    if (own) {
+        found = decodeScene(gray.view(), base, opts.Family);
+        if (!found.empty()) return found;
+    }
+    return base::fail(InputError{"nothing_found",
+                                 {},
+                                 "no barcode found in the image \u2014 check that the code is sharp, fully "
+                                 "visible and not too small"});
+}
+
+}  // namespace detail
+
+base::Result<std::vector<Decoded>, InputError> DecodeWith(const Picture& img, DecodeOptions opts) {
+    auto all = detail::decodeAll(img, opts);
+    if (!all) return base::fail(std::move(all).error());
+    return detail::dropInside2D(*all);
+}
+
+}  // namespace barcodes
