@@ -209,7 +209,7 @@ struct Converter {
                 return scalar(n);
             case YAML::NodeType::Sequence: {
                 Json out = Json::array();
-                for (const YAML::Node item : n) {
+                for (const YAML::Node& item : n) {
                     auto v = value(item, depth + 1);
                     if (!v) return v;
                     out.push_back(std::move(*v));
