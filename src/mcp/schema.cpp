@@ -2,6 +2,12 @@
 // readable validation messages.
 #define VALIJSON_USE_EXCEPTIONS 1
 
+// GCC 12 at -O3 reports false -Wrestrict positives in std::string code that
+// valijson's headers instantiate.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
+
 #include <cmath>
 #include <cstdint>
 #include <exception>
@@ -336,11 +342,10 @@ std::optional<std::string> CompiledSchema::validate(const Json& value) const {
     try {
         const PlainJson doc = toPlain(value);
         valijson::adapters::NlohmannJsonAdapter target(doc);
-        {
-            valijson::Validator quick;
-            if (quick.validate(impl_->schema, target, nullptr)) return std::nullopt;
-        }
-        valijson::Validator validator;
+        // The validator caches compiled "pattern" regexes by their text, which
+        // does not depend on the schema; one per thread keeps them compiled.
+        thread_local valijson::Validator validator;
+        if (validator.validate(impl_->schema, target, nullptr)) return std::nullopt;
         valijson::ValidationResults results;
         validator.validate(impl_->schema, target, &results);
         std::vector<std::string> parts;
