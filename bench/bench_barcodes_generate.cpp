@@ -44,6 +44,19 @@ void BM_GenerateSVG_QR_Caption(benchmark::State& state) {
 }
 BENCHMARK(BM_GenerateSVG_QR_Caption);
 
+// The image alone, without the SVG text.
+void BM_Generate_QR_URL(benchmark::State& state) {
+    const barcodes::BarcodeOptions opts = barcodes::DefaultOptions("qr");
+    for (auto _ : state) benchmark::DoNotOptimize(barcodes::Generate("qr", kURL, opts));
+}
+BENCHMARK(BM_Generate_QR_URL);
+
+void BM_Generate_EAN13(benchmark::State& state) {
+    const barcodes::BarcodeOptions opts = barcodes::DefaultOptions("ean13");
+    for (auto _ : state) benchmark::DoNotOptimize(barcodes::Generate("ean13", kEAN, opts));
+}
+BENCHMARK(BM_Generate_EAN13);
+
 // zint: vector = encode plus its vector model (the basis of its SVG output);
 // raster = encode plus its bitmap.
 void zintRun(benchmark::State& state, int symbology, int option1, const std::string& data, bool vector) {
