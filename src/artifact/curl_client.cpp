@@ -2,8 +2,9 @@
 // thread, runs every transfer, so concurrent calls share the open HTTP/2
 // connections (as streams of one connection) and the connections stay open
 // between calls. Callers hand a prepared transfer to the worker and wait for
-// it; the worker watches each transfer's cancel flag and drops a cancelled
-// transfer at once, which resets its stream.
+// it; the worker looks at each running transfer's cancel flag every few
+// milliseconds and drops a cancelled transfer at once, which resets its
+// stream (or closes the connection when nothing else uses it).
 //
 // Plain-HTTP addresses speak HTTP/2 from the first byte (prior knowledge).
 // libcurl 7.88 breaks a connection when a prior-knowledge transfer reuses it
@@ -89,10 +90,6 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
     return size * count;
 }
 
-int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    return static_cast<Transfer*>(user)->cancelled() ? 1 : 0;
-}
-
 curl_socket_t onOpenSocket(void* user, curlsocktype, curl_sockaddr* address) {
     auto* t = static_cast<Transfer*>(user);
     if (t->reuseOnly) {
@@ -125,8 +122,6 @@ bool setTimeLimit(Transfer& t) {
 
 RpcError errorFor(CURLcode rc, const char* text) {
     switch (rc) {
-        case CURLE_ABORTED_BY_CALLBACK:
-            return {"canceled", "context canceled"};
         case CURLE_OPERATION_TIMEDOUT:
             return {"deadline_exceeded", "context deadline exceeded"};
         default:
@@ -218,9 +213,6 @@ private:
         curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
         curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, onHeader);
         curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
-        curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, onProgress);
-        curl_easy_setopt(e, CURLOPT_XFERINFODATA, &t);
         curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorText.data());
         t.deadline = ctx.deadline;
         if (!setTimeLimit(t)) return RpcError{"deadline_exceeded", "context deadline exceeded"};
