@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include "barcodes/generate.hpp"
+#include "barcodes/png.hpp"
+#include "barcodes/read/detail.hpp"
+#include "barcodes/types.hpp"
+
+namespace barcodes {
+namespace {
+
+// A GIF file that ends after its logical screen descriptor.
+std::string gifHeader(int w, int h) {
+    std::string s = "GIF89a";
+    s += static_cast<char>(w & 0xff);
+    s += static_cast<char>(w >> 8);
+    s += static_cast<char>(h & 0xff);
+    s += static_cast<char>(h >> 8);
+    s += std::string(3, '\0');
+    return s;
+}
+
+TEST(Intake, ByteLimitIsInclusive) {
+    auto atLimit = DecodeImageBytesWith(std::string(20971520, 'x'), {});
+    ASSERT_FALSE(atLimit.ok());
+    EXPECT_EQ(atLimit.error().Code, "image_format");  // past the size check
+    EXPECT_TRUE(atLimit.error().Params.empty());
+    EXPECT_EQ(atLimit.error().Error(),
+              "unsupported image format \u2014 use PNG, JPEG, GIF or WebP (HEIC from iPhones: export as JPEG "
+              "first)");
+
+    auto over = DecodeImageBytesWith(std::string(20971521, 'x'), {});
+    ASSERT_FALSE(over.ok());
+    EXPECT_EQ(over.error().Code, "image_too_large");
+    EXPECT_EQ(over.error().Params, (std::map<std::string, std::string>{{"size_mb", "20"}, {"max_mb", "20"}}));
+    EXPECT_EQ(over.error().Error(), "image is 20 MB, at most 20 MB are accepted");
+}
+
+TEST(Intake, PixelLimitFromTheHeaderAlone) {
+    // 8000 × 5000 passes the limit and then fails to decode (no pixels follow).
+    auto atLimit = DecodeImageBytesWith(gifHeader(8000, 5000), {});
+    ASSERT_FALSE(atLimit.ok());
+    EXPECT_EQ(atLimit.error().Code, "image_format");
+    EXPECT_EQ(atLimit.error().Error().rfind("cannot decode gif image: ", 0), 0u) << atLimit.error().Error();
+
+    auto over = DecodeImageBytesWith(gifHeader(8001, 5000), {});
+    ASSERT_FALSE(over.ok());
+    EXPECT_EQ(over.error().Code, "image_too_large");
+    EXPECT_EQ(over.error().Params,
+              (std::map<std::string, std::string>{{"width", "8001"}, {"height", "5000"}, {"max_mp", "40"}}));
+    EXPECT_EQ(over.error().Error(),
+              "image is 8001x5000 pixels, at most 40 megapixels are accepted \u2014 scale it down");
+}
+
+TEST(Intake, UnsupportedAndTruncatedFiles) {
+    for (std::string data : {std::string("BM\x36\0\0\0", 6),
+                             std::string("\0\0\0\x18"
+                                         "ftypheic",
+                                         12),
+                             std::string("II*\0", 4), std::string()}) {
+        auto r = DecodeImageBytesWith(data, {});
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error().Code, "image_format");
+    }
+    auto png = GeneratePNG("qr", "hello", DefaultOptions("qr"));
+    ASSERT_TRUE(png.ok());
+    std::string cut = png->substr(0, png->size() * 2 / 3);
+    auto r = DecodeImageBytesWith(cut, {});
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().Code, "image_format");
+    EXPECT_EQ(r.error().Error().rfind("cannot decode png image: ", 0), 0u) << r.error().Error();
+}
+
+TEST(Intake, ReadsGeneratedCodes) {
+    struct Case {
+        const char* type;
+        const char* data;
+        const char* wantType;
+        const char* wantText;
+    } cases[] = {
+        {"qr", "geo:52.52,13.405", "qr", "geo:52.52,13.405"},
+        {"datamatrix", "PZN 1234", "datamatrix", "PZN 1234"},
+        {"ean13", "4006381333931", "ean13", "4006381333931"},
+        {"upca", "036000291452", "upca", "036000291452"},
+        {"ean13", "0036000291452", "upca", "036000291452"},  // an EAN-13 with a leading 0
+        {"code128", "Hello-128", "code128", "Hello-128"},
+    };
+    for (const Case& c : cases) {
+        auto png = GeneratePNG(c.type, c.data, DefaultOptions(c.type));
+        ASSERT_TRUE(png.ok()) << c.type;
+        auto r = DecodeImageBytesWith(*png, {});
+        ASSERT_TRUE(r.ok()) << c.type << ": " << r.error().Error();
+        ASSERT_EQ(r->codes.size(), 1u) << c.type;
+        EXPECT_EQ(r->codes[0].Type, c.wantType);
+        EXPECT_EQ(r->codes[0].Text, c.wantText);
+        EXPECT_FALSE(r->codes[0].Points.empty());
+    }
+}
+
+TEST(Intake, WhiteOnBlackAndNothingFound) {
+    BarcodeOptions o = DefaultOptions("qr");
+    o.ForegroundColor = "white";
+    o.BackgroundColor = "black";
+    auto png = GeneratePNG("qr", "inverse", o);
+    ASSERT_TRUE(png.ok());
+    auto r = DecodeImageBytesWith(*png, {});
+    ASSERT_TRUE(r.ok()) << r.error().Error();
+    EXPECT_EQ(r->codes[0].Text, "inverse");
+
+    Canvas blank(64, 48, kOpaqueWhite);
+    auto empty = DecodeImageBytesWith(*encodePNG(blank), {});
+    ASSERT_FALSE(empty.ok());
+    EXPECT_EQ(empty.error().Code, "nothing_found");
+    EXPECT_TRUE(empty.error().Params.empty());
+    EXPECT_EQ(
+        empty.error().Error(),
+        "no barcode found in the image \u2014 check that the code is sharp, fully visible and not too small");
+}
+
+TEST(Intake, PointsOfAShrunkImageAreInCallerCoordinates) {
+    BarcodeOptions o = DefaultOptions("qr");
+    o.Width = o.Height = 300;
+    auto img = Generate("qr", "big picture", o);
+    ASSERT_TRUE(img.ok());
+    // The code drawn at (1800, 500) of a 2500 x 1000 canvas, which is read at half size.
+    Canvas canvas(2500, 1000, kOpaqueWhite);
+    for (int y = 0; y < img->height(); ++y)
+        for (int x = 0; x < img->width(); ++x)
+            if (img->dark(x, y)) canvas.set(1800 + x, 500 + y, kOpaqueBlack);
+    auto png = encodePNG(canvas);
+    ASSERT_TRUE(png.ok());
+    auto r = DecodeImageBytesWith(*png, {});
+    ASSERT_TRUE(r.ok()) << r.error().Error();
+    EXPECT_EQ(r->size, (Point{2500, 1000}));
+    ASSERT_EQ(r->codes.size(), 1u);
+    EXPECT_EQ(r->codes[0].Text, "big picture");
+    ASSERT_FALSE(r->codes[0].Points.empty());
+    for (const Point& p : r->codes[0].Points) {
+        EXPECT_GE(p.x, 1800);
+        EXPECT_LE(p.x, 1800 + img->width());
+        EXPECT_GE(p.y, 500);
+        EXPECT_LE(p.y, 500 + img->height());
+    }
+}
+
+}  // namespace
+}  // namespace barcodes
