@@ -182,6 +182,16 @@ base::Result<mcp::CallToolResult> handleBarcodeGeneration(const mcp::RequestCont
         }
         content = std::move(*svg);
         mimeType = "image/svg+xml";
+    } else if (format == "png") {
+        auto png = barcodes::GeneratePNG(btype, data, opts);
+        if (!png) {
+            mcp::CallToolResult r;
+            r.isError = true;
+            r.content.push_back(mcp::Content::makeText("Error generating barcode: " + png.error().message));
+            return r;
+        }
+        content = std::move(*png);
+        mimeType = "image/png";
     } else {
         return base::fail("unsupported format: " + format);
     }
@@ -190,6 +200,11 @@ base::Result<mcp::CallToolResult> handleBarcodeGeneration(const mcp::RequestCont
 
     mcp::CallToolResult result;
     if (format == "svg") result.content.push_back(mcp::Content::makeText(std::move(content)));
+    if (format == "png") {
+        result.content.push_back(
+            mcp::Content::makeText(fmt::format("Generated {} barcode in {} format.", btype, format)));
+        result.content.push_back(mcp::Content::makeImage(std::move(content), mimeType));
+    }
     result.structuredContent = out.toJson();
     return result;
 }
