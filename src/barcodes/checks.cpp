@@ -214,7 +214,10 @@ std::string quoteRune(char32_t c) {
         std::snprintf(buf, sizeof buf, "character U+%04X", static_cast<unsigned>(c));
         return buf;
     }
-    return "'" + runeText(c) + "'";
+    std::string out = "'";
+    base::appendUtf8(out, c);
+    out += '\'';
+    return out;
 }
 
 std::optional<InputError> checkCharset(std::string_view type, std::string_view data,
