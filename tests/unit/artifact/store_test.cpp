@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 
 #include <chrono>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -183,6 +184,27 @@ TEST(ArtifactStore, ConcurrentWritesShareOneClient) {
         }
     EXPECT_EQ(distinct.size(), static_cast<size_t>(kThreads * kEach));
     EXPECT_EQ(writes(store).size(), static_cast<size_t>(kThreads * kEach));
+}
+
+TEST(ArtifactStore, StoreRestartedBetweenCalls) {
+    auto first = std::make_unique<TestStore>("normal");
+    ASSERT_TRUE(first->ready());
+    const int port = first->port();
+    auto client = newClient(first->hostPort());
+    ASSERT_TRUE(client->Write({}, "one.svg", "x").ok());
+
+    // The open connection dies with the store; the next call opens a new one.
+    first.reset();
+    auto down = client->Write({}, "two.svg", "x");
+    ASSERT_FALSE(down.ok());
+    EXPECT_THAT(down.error().message, StartsWith("unavailable: "));
+
+    TestStore second("normal", {"--port", std::to_string(port)});
+    ASSERT_TRUE(second.ready());
+    auto again = client->Write({}, "three.svg", "x");
+    ASSERT_TRUE(again.ok()) << again.error().message;
+    ASSERT_EQ(writes(second).size(), 1u);
+    EXPECT_EQ(writes(second)[0]["request"]["filename"], "three.svg");
 }
 
 TEST(ArtifactStore, StoreAnsweringAnError) {
