@@ -1,13 +1,13 @@
 // decode_barcode: reads every code in an image given as a file path (stdio
 // only) or as base64 text, and splits known payloads into fields.
+#include <fcntl.h>
 #include <fmt/format.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "barcodes/read/read.hpp"
 #include "base/utf8.hpp"
@@ -114,13 +114,23 @@ base::Result<std::string> loadImage(const std::string& path, const std::string& 
             return base::fail(fmt::format("image file is {} MB, at most {} MB are accepted",
                                           static_cast<std::uint64_t>(st.st_size) / (1024 * 1024),
                                           kMaxImageMB));
-        std::ifstream in(path, std::ios::binary);
-        if (!in) return base::fail(fmt::format("cannot read {}: {}", path, systemMessage(errno)));
-        std::string data;
-        data.reserve(static_cast<size_t>(st.st_size));
-        data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (in.bad())
-            return base::fail(fmt::format("cannot read {}: {}", path, systemMessage(errno ? errno : EIO)));
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return base::fail(fmt::format("cannot read {}: {}", path, systemMessage(errno)));
+        std::string data(static_cast<size_t>(st.st_size), '\0');
+        size_t got = 0;
+        int err = 0;
+        for (;;) {
+            if (got == data.size()) data.resize(data.size() + 65536);
+            const ssize_t n = ::read(fd, data.data() + got, data.size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) err = errno;
+            if (n <= 0) break;
+            got += static_cast<size_t>(n);
+            if (got > kMaxImageBytes + 1) break;  // grew while being read; the engine refuses it
+        }
+        ::close(fd);
+        if (err) return base::fail(fmt::format("cannot read {}: {}", path, systemMessage(err)));
+        data.resize(got);
         return data;
     }
     if (!b64.empty()) {
