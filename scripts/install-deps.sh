@@ -45,3 +45,10 @@ if [ ! -d tests/e2e/node_modules/@modelcontextprotocol/sdk ] ||
   echo "Installing npm test clients" >&2
   (cd tests/e2e && npm ci --no-audit --no-fund --loglevel=error) >&2
 fi
+
+# The in-memory artifact store the tests save into.
+if [ ! -d tests/artifact-store/node_modules/@connectrpc/connect-node ] ||
+   [ tests/artifact-store/package-lock.json -nt tests/artifact-store/node_modules/.package-lock.json ]; then
+  echo "Installing the test artifact store" >&2
+  (cd tests/artifact-store && npm ci --no-audit --no-fund --loglevel=error) >&2
+fi

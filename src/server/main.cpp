@@ -3,6 +3,7 @@
 #include <fmt/chrono.h>
 #include <fmt/format.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -10,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "artifact/artifact.hpp"
 #include "server/flags.hpp"
 #include "server/server.hpp"
+#include "tools/tools.hpp"
 #include "version/version.hpp"
 
 namespace {
@@ -48,6 +51,8 @@ int serveStdio() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A client that goes away must not kill the process on the next write.
+    std::signal(SIGPIPE, SIG_IGN);
     const std::string program = argc > 0 ? argv[0] : "mcp-server";
     const std::string artifactDefault = envOr("ARTIFACT_GRPC_ADDR");
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
@@ -72,8 +77,14 @@ int main(int argc, char** argv) {
     }
 
     if (!flags.artifactAddr.empty()) {
-        fmt::print(stderr, "Warning: Could not connect to artifact server at {}: {}\n", flags.artifactAddr,
-                   "the artifact store client is not available in this build");
+        auto client = artifact::NewClientWithAddr(flags.artifactAddr);
+        if (!client) {
+            fmt::print(stderr, "Warning: Could not connect to artifact server at {}: {}\n", flags.artifactAddr,
+                       client.error().message);
+        } else {
+            tools::setArtifactClient(*client);
+            fmt::print(stderr, "Connected to artifact server at {}\n", flags.artifactAddr);
+        }
     }
 
     if (!flags.addr.empty()) {

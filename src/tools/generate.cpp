@@ -7,8 +7,14 @@
 #include "base/utf8.hpp"
 #include "tools/tools.hpp"
 
+#include "artifact/artifact.hpp"
+
 namespace tools {
 namespace {
+
+// The process-wide artifact store client: set once at start-up, before any
+// server instance is built, and only read afterwards.
+std::shared_ptr<const artifact::Client> gArtifactClient;
 
 using mcp::Json;
 
@@ -104,6 +110,10 @@ Json getCommonProperties() {
     p["fg_color"]["default"] = "black";
     p["bg_color"] = prop("string", "Background color (e.g. white, transparent, #ffffff)");
     p["bg_color"]["default"] = "white";
+    if (gArtifactClient) {
+        p["save_artifact"] = prop("boolean", "If true, saves the barcode to Depotix service");
+        p["filename"] = prop("string", "Optional filename for the artifact (e.g. 'mybarcode.png')");
+    }
     return p;
 }
 
@@ -148,7 +158,11 @@ std::string encodedData(const std::string& btype, const std::string& data) {
     return trimmed;
 }
 
-base::Result<mcp::CallToolResult> handleBarcodeGeneration(const mcp::RequestContext& /*ctx*/,
+void setArtifactClient(std::shared_ptr<const artifact::Client> client) { gArtifactClient = std::move(client); }
+
+bool hasArtifactClient() { return gArtifactClient != nullptr; }
+
+base::Result<mcp::CallToolResult> handleBarcodeGeneration(const mcp::RequestContext& ctx,
                                                           const std::string& btype, const std::string& data,
                                                           const Json& args) {
     std::string format = stringArg(args, "format").value_or("");
@@ -199,6 +213,20 @@ base::Result<mcp::CallToolResult> handleBarcodeGeneration(const mcp::RequestCont
     BarcodeOutput out{btype, format, mimeType, encodedData(btype, data), {}};
 
     mcp::CallToolResult result;
+    if (boolArg(args, "save_artifact").value_or(false) && gArtifactClient) {
+        std::string fileName = stringArg(args, "filename").value_or("");
+        if (fileName.empty()) fileName = fmt::format("barcode_{}.{}", btype, format);
+        auto saved = gArtifactClient->Write(artifact::CallContext{std::nullopt, ctx.cancelFlag}, fileName, content,
+                                            {artifact::WithMimeType(mimeType),
+                                             artifact::WithDescription(fmt::format("Generated {} barcode", btype))});
+        if (saved) {
+            result.content.push_back(
+                mcp::Content::makeText(fmt::format("Artifact saved as '{}' (ID: {})", fileName, saved->id())));
+            out.artifactId = saved->id();
+        } else {
+            result.content.push_back(mcp::Content::makeText("Error saving artifact: " + saved.error().message));
+        }
+    }
     if (format == "svg") result.content.push_back(mcp::Content::makeText(std::move(content)));
     if (format == "png") {
         result.content.push_back(

@@ -3,12 +3,23 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "mcp/mcp.hpp"
 
+namespace artifact {
+class Client;
+}
+
 namespace tools {
+
+// Sets the artifact store client every generate tool saves through; called
+// once at start-up before any server instance is built. Without one the
+// generate tools offer neither save_artifact nor filename.
+void setArtifactClient(std::shared_ptr<const artifact::Client> client);
+bool hasArtifactClient();
 
 // generate_barcode.
 void registerBarcodeTools(mcp::Server& server);
