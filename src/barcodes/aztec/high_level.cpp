@@ -74,10 +74,34 @@ int pairCode(uint8_t a, uint8_t b) {
     }
 }
 
-// Mode-change codes.
-constexpr int kUpperToLower = 28, kUpperToMixed = 29, kUpperToDigit = 30, kShiftBinary = 31;
-constexpr int kLowerShiftUpper = 28, kMixedToUpper = 29, kMixedToLower = 28, kMixedToPunct = 30;
-constexpr int kPunctToUpper = 31, kDigitToUpper = 14, kDigitShiftUpper = 15, kShiftPunct = 0;
+// Mode-change codes. Latches: Upper and Mixed to Lower 28, Upper and Lower to Mixed 29 and to
+// Digit 30, Mixed to Upper 29 and to Punct 30, Punct to Upper 31, Digit to Upper 14. Shifts:
+// Punct 0 (every mode but Punct), Upper 28 in Lower and 15 in Digit, Binary 31.
+constexpr int kLatchLower = 28, kLatchMixed = 29, kLatchDigit = 30, kMixedLatchUpper = 29;
+constexpr int kMixedLatchPunct = 30, kPunctLatchUpper = 31, kDigitLatchUpper = 14;
+constexpr int kShiftPunct = 0, kLowerShiftUpper = 28, kDigitShiftUpper = 15, kShiftBinary = 31;
+
+// The mode a single latch code leads to, -1 for a code that is no latch in that mode.
+constexpr int latchTarget(int mode, int code) {
+    switch (mode) {
+        case kUpper:
+            return code == kLatchLower   ? kLower
+                   : code == kLatchMixed ? kMixed
+                   : code == kLatchDigit ? kDigit
+                                         : -1;
+        case kLower:
+            return code == kLatchMixed ? kMixed : code == kLatchDigit ? kDigit : -1;
+        case kMixed:
+            return code == kLatchLower        ? kLower
+                   : code == kMixedLatchUpper ? kUpper
+                   : code == kMixedLatchPunct ? kPunct
+                                              : -1;
+        case kPunct:
+            return code == kPunctLatchUpper ? kUpper : -1;
+        default:
+            return code == kDigitLatchUpper ? kUpper : -1;
+    }
+}
 
 // The cheapest latch from one mode to another as a sequence of codes (at most three).
 struct Latch {
@@ -97,43 +121,52 @@ constexpr Latch latch(std::initializer_list<std::pair<int, int>> seq) {
     return l;
 }
 
-// kLatch[from][to]: Upper, Lower, Mixed, Punct, Digit.
+// kLatch[from][to], modes in the order Upper, Lower, Mixed, Punct, Digit.
 constexpr std::array<std::array<Latch, kModes>, kModes> kLatch{{
-    {latch({}), latch({{kUpperToLower, 5}}), latch({{kUpperToMixed, 5}}),
-     latch({{kUpperToMixed, 5}, {kMixedToPunct, 5}}), latch({{kUpperToDigit, 5}})},
-    {latch({{kUpperToDigit, 5}, {kDigitToUpper, 4}}), latch({}), latch({{kUpperToMixed, 5}}),
-     latch({{kUpperToMixed, 5}, {kMixedToPunct, 5}}), latch({{kUpperToDigit, 5}})},
-    {latch({{kMixedToUpper, 5}}), latch({{kMixedToLower, 5}}), latch({}), latch({{kMixedToPunct, 5}}),
-     latch({{kMixedToUpper, 5}, {kUpperToDigit, 5}})},
-    {latch({{kPunctToUpper, 5}}), latch({{kPunctToUpper, 5}, {kUpperToLower, 5}}),
-     latch({{kPunctToUpper, 5}, {kUpperToMixed, 5}}), latch({}),
-     latch({{kPunctToUpper, 5}, {kUpperToDigit, 5}})},
-    {latch({{kDigitToUpper, 4}}), latch({{kDigitToUpper, 4}, {kUpperToLower, 5}}),
-     latch({{kDigitToUpper, 4}, {kUpperToMixed, 5}}),
-     latch({{kDigitToUpper, 4}, {kUpperToMixed, 5}, {kMixedToPunct, 5}}), latch({})},
+    {latch({}), latch({{kLatchLower, 5}}), latch({{kLatchMixed, 5}}),
+     latch({{kLatchMixed, 5}, {kMixedLatchPunct, 5}}), latch({{kLatchDigit, 5}})},
+    {latch({{kLatchDigit, 5}, {kDigitLatchUpper, 4}}), latch({}), latch({{kLatchMixed, 5}}),
+     latch({{kLatchMixed, 5}, {kMixedLatchPunct, 5}}), latch({{kLatchDigit, 5}})},
+    {latch({{kMixedLatchUpper, 5}}), latch({{kLatchLower, 5}}), latch({}), latch({{kMixedLatchPunct, 5}}),
+     latch({{kMixedLatchUpper, 5}, {kLatchDigit, 5}})},
+    {latch({{kPunctLatchUpper, 5}}), latch({{kPunctLatchUpper, 5}, {kLatchLower, 5}}),
+     latch({{kPunctLatchUpper, 5}, {kLatchMixed, 5}}), latch({}),
+     latch({{kPunctLatchUpper, 5}, {kLatchDigit, 5}})},
+    {latch({{kDigitLatchUpper, 4}}), latch({{kDigitLatchUpper, 4}, {kLatchLower, 5}}),
+     latch({{kDigitLatchUpper, 4}, {kLatchMixed, 5}}),
+     latch({{kDigitLatchUpper, 4}, {kLatchMixed, 5}, {kMixedLatchPunct, 5}}), latch({})},
 }};
 
-// The latch table must be the shortest-path closure of the single-code latches, so that one
-// pass of latches per position finds the cheapest mode change.
-constexpr bool latchTableIsClosure() {
+// Every entry must lead where it says with codes of the right widths, and be the cheapest such
+// sequence (the shortest-path closure of the single latches), so that one pass of latches per
+// position finds the cheapest change of mode.
+constexpr bool latchTableIsValid() {
     constexpr int inf = 1000;
     int d[kModes][kModes];
     for (int a = 0; a < kModes; ++a)
-        for (int b = 0; b < kModes; ++b) d[a][b] = a == b ? 0 : inf;
-    d[kUpper][kLower] = d[kUpper][kMixed] = d[kUpper][kDigit] = 5;
-    d[kLower][kMixed] = d[kLower][kDigit] = 5;
-    d[kMixed][kUpper] = d[kMixed][kLower] = d[kMixed][kPunct] = 5;
-    d[kPunct][kUpper] = 5;
-    d[kDigit][kUpper] = 4;
+        for (int b = 0; b < kModes; ++b) {
+            const int code[] = {kLatchLower, kLatchMixed, kLatchDigit, kPunctLatchUpper, kDigitLatchUpper};
+            d[a][b] = a == b ? 0 : inf;
+            for (int c : code)
+                if (latchTarget(a, c) == b) d[a][b] = codeWidth(a);
+        }
     for (int k = 0; k < kModes; ++k)
         for (int a = 0; a < kModes; ++a)
             for (int b = 0; b < kModes; ++b) d[a][b] = std::min(d[a][b], d[a][k] + d[k][b]);
-    for (int a = 0; a < kModes; ++a)
-        for (int b = 0; b < kModes; ++b)
-            if (kLatch[a][b].bits() != d[a][b]) return false;
+    for (int a = 0; a < kModes; ++a) {
+        for (int b = 0; b < kModes; ++b) {
+            const Latch& l = kLatch[a][b];
+            int mode = a;
+            for (int i = 0; i < l.steps; ++i) {
+                if (mode < 0 || l.widths[i] != codeWidth(mode)) return false;
+                mode = latchTarget(mode, l.codes[i]);
+            }
+            if (mode != b || l.bits() != d[a][b]) return false;
+        }
+    }
     return true;
 }
-static_assert(latchTableIsClosure());
+static_assert(latchTableIsValid());
 
 // Binary Shift: a short run holds 1-31 bytes (5-bit length), a long run 32-2078 bytes (5 zero
 // bits and an 11-bit length less 31).

@@ -44,7 +44,10 @@ base::Result<SymbolPlan> planSymbol(std::string_view bytes, int minEccPercent) {
     const int largest = layerCapacity(false, kMaxFullLayers);
     if (bytes.size() > static_cast<size_t>(largest) * 2 / 5) return base::fail(kTooLarge);
 
-    const BitStream bits = encodeHighLevel(bytes);
+    return planSymbol(encodeHighLevel(bytes), minEccPercent);
+}
+
+base::Result<SymbolPlan> planSymbol(const BitStream& bits, int minEccPercent) {
     const int64_t eccBits =
         static_cast<int64_t>(bits.size()) * std::max(minEccPercent, 0) / 100 + kMinEccExtraBits;
     const int64_t total = bits.size() + eccBits;

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "barcodes/aztec/bit_stream.hpp"
 #include "base/result.hpp"
 
 namespace barcodes::aztec::detail {
@@ -32,5 +33,8 @@ std::vector<int> stuffBits(const std::vector<uint8_t>& bits, int size);
 // High-level encoding of `bytes` and the first symbol, compact 1-4 layers then full-range 1-32
 // layers, whose layers hold the stuffed data words plus bits * percent / 100 + 11 check bits.
 base::Result<SymbolPlan> planSymbol(std::string_view bytes, int minEccPercent);
+
+// The same for an already encoded bit stream.
+base::Result<SymbolPlan> planSymbol(const BitStream& bits, int minEccPercent);
 
 }  // namespace barcodes::aztec::detail

@@ -7,8 +7,10 @@
 #include <ZXing/ReadBarcode.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -55,11 +57,12 @@ std::string randomBytes(size_t n, uint32_t seed) {
 
 // Text in words over every mode, with runs of Latin-1 bytes now and then.
 std::string mixedText(size_t n, uint32_t seed) {
+    // clang-format off
     static const std::vector<std::string> pieces = {
-        "Hello", "WORLD",        "world",    " ",     " ",    ". ",    ", ",    ": ", "\r\n",
-        "12345", "3.14",         "@home",    "a_b",   "~",    "#tag",  "(x)",   "{}", "\x7f",
-        "\x01",  "\xe4\xf6\xfc", "\x80\xff", "ID-42", "\t",   "mIxEd", "Q",     "z",  "!",
-        "/",     "\\",           "$9,99",    "%",     "\x00", "\x1b[", "AB12cd"};
+        "Hello", "WORLD", "world", " ", " ", ". ", ", ", ": ", "\r\n", "12345", "3.14", "@home",
+        "a_b", "~", "#tag", "(x)", "{", "\x7f", "\x01", "\xe4\xf6\xfc", "\x80\xff", "ID-42", "\t",
+        "mIxEd", "Q", "z", "!", "/", "\\", "$9,99", "%", std::string(1, '\0'), "\x1b[", "AB12cd"};
+    // clang-format on
     Lcg rng(seed);
     std::string s;
     while (s.size() < n) s += pieces[rng.next(static_cast<uint32_t>(pieces.size()))];
@@ -67,6 +70,9 @@ std::string mixedText(size_t n, uint32_t seed) {
     return s;
 }
 
+// Texts for the comparison with zxing-cpp's writer leave out two characters it encodes
+// differently: '"' goes through Binary Shift there (longer), and '}' in Mixed, Lower, Upper or
+// Punct context becomes Mixed code 26, which reads back as '~' (shorter, but wrong).
 struct Generator {
     const char* name;
     std::function<std::string(size_t)> make;  // prefixes of one fixed string
@@ -77,7 +83,7 @@ const std::vector<Generator>& generators() {
         {"digits", [](size_t n) { return randomFrom("0123456789", n, 1); }},
         {"upper", [](size_t n) { return repeatTo("THE QUICK BROWN FOX ", n); }},
         {"lower", [](size_t n) { return randomFrom("abcdefghijklmnopqrstuvwxyz    ", n, 2); }},
-        {"punct", [](size_t n) { return randomFrom("!#$%&'()*+,-./:;<=>?[]{}\r\n. , : ", n, 3); }},
+        {"punct", [](size_t n) { return randomFrom("!#$%&'()*+,-./:;<=>?[]{\r\n. , : ", n, 3); }},
         {"alnum", [](size_t n) { return randomFrom("ABCabc0123. ,", n, 4); }},
         {"mixed", [](size_t n) { return mixedText(n, 5); }},
         {"latin1", [](size_t n) { return randomFrom("abc\xe0\xe9\xfc\xa0 XY", n, 6); }},
@@ -86,7 +92,7 @@ const std::vector<Generator>& generators() {
          [](size_t n) {
              std::string a;
              for (int c = 32; c < 127; ++c)
-                 if (c != '"') a += static_cast<char>(c);
+                 if (c != '"' && c != '}') a += static_cast<char>(c);
              return randomFrom(a, n, 8);
          }},
     };
@@ -233,43 +239,74 @@ TEST(AztecEncoder, ReadsBackTheLargestSymbols) {
     }
 }
 
-// The layer choice at 12, 25 and 50 % matches zxing-cpp's writer, whose share is exactly
-// level * 100 / 8 percent, for every length next to a change of symbol size and a sample of
-// the others; at 23 % the size lies between those at 12 and 25 %.
+// The layer choice at 12, 25 and 50 % against zxing-cpp's writer, whose share is exactly
+// level * 100 / 8 percent. Compared on both sides of every change of our symbol size (found by
+// bisection), which with sizes growing with the length settles every length in between, and at
+// every 64th length. Where zxing-cpp's high-level encoding is the shortest the sizes are equal;
+// in texts that switch modes often it sometimes spends more bits (for "aC3" it shifts to Upper
+// from Lower, 1 bit more than latching to Digit and shifting from there), so ours is never
+// larger there. At 23 % the size lies between those at 12 and 25 %.
 TEST(AztecEncoder, SymbolSizesMatchReferenceWriter) {
-    constexpr int kStride = 11;
-    int compared = 0;
-    for (const Generator& g : generators()) {
-        const std::string full = g.make(5000);
+    constexpr size_t kStride = 32;
+    const std::vector<std::pair<const char*, bool>> cases = {
+        {"digits", true}, {"upper", true},  {"lower", true},  {"punct", true},
+        {"latin1", true}, {"binary", true}, {"alnum", false}, {"mixed", false}};
+    int compared = 0, boundaries = 0, smaller = 0;
+    for (const auto& [name, equal] : cases) {
+        const Generator& g = *std::find_if(generators().begin(), generators().end(), [&](const Generator& x) {
+            return std::string_view(x.name) == name;
+        });
+        const std::string full = g.make(8000);
+        std::map<size_t, detail::BitStream> encoded;  // high-level bits per prefix length
+        auto size = [&](size_t n, int percent) {
+            auto it = encoded.find(n);
+            if (it == encoded.end())
+                it = encoded.emplace(n, detail::encodeHighLevel(std::string_view(full.data(), n))).first;
+            auto plan = detail::planSymbol(it->second, percent);
+            return plan ? detail::symbolSize(plan->compact, plan->layers) : -1;
+        };
         for (const auto& [level, percent] : {std::pair{1, 12}, {2, 25}, {4, 50}}) {
-            auto check = [&](size_t n) {
-                const std::string_view in(full.data(), n);
-                const int ours = ourSize(in, percent);
-                EXPECT_EQ(ours, zxingSize(in, level))
-                    << g.name << " length " << n << " at " << percent << "%";
+            auto compare = [&](size_t n) {
+                const int ours = size(n, percent),
+                          theirs = zxingSize(std::string_view(full.data(), n), level);
+                if (equal) {
+                    EXPECT_EQ(ours, theirs) << name << " length " << n << " at " << percent << "%";
+                } else {
+                    EXPECT_TRUE(ours > 0 && (theirs < 0 || ours <= theirs))
+                        << name << " length " << n << " at " << percent << "%: " << ours << " vs " << theirs;
+                    smaller += ours > 0 && (theirs < 0 || ours < theirs) ? 1 : 0;
+                }
                 ++compared;
+            };
+            int prevSize = size(1, percent);
+            compare(1);
+            for (size_t n = 1 + kStride; prevSize > 0; n += kStride) {
+                const int now = size(n, percent);
+                if ((n - 1) % 64 == 0) compare(n);
+                if (now == prevSize) continue;
+                // The first length with the new size.
+                size_t lo = n - kStride, hi = n;
+                while (hi - lo > 1) {
+                    const size_t mid = (lo + hi) / 2;
+                    (size(mid, percent) == now ? hi : lo) = mid;
+                }
+                compare(hi - 1);
+                compare(hi);
+                ++boundaries;
                 if (percent == 12) {
-                    const int at23 = ourSize(in, 23), at25 = ourSize(in, 25);
-                    if (at25 > 0) {
-                        EXPECT_GE(at23, ours) << g.name << " length " << n;
-                        EXPECT_LE(at23, at25) << g.name << " length " << n;
+                    for (size_t k : {hi - 1, hi}) {
+                        if (size(k, 25) < 0) continue;
+                        EXPECT_GE(size(k, 23), size(k, 12)) << name << " length " << k;
+                        EXPECT_LE(size(k, 23), size(k, 25)) << name << " length " << k;
                     }
                 }
-                return ours;
-            };
-            int prevSize = check(1);
-            size_t prev = 1;
-            for (size_t n = 1 + kStride;; n += kStride) {
-                const int size = check(std::min(n, full.size()));
-                if (size != prevSize)
-                    for (size_t k = prev + 1; k < n; ++k) check(k);
-                if (size < 0) break;  // past the largest symbol
-                prev = n;
-                prevSize = size;
+                prevSize = now;
             }
         }
     }
-    std::printf("compared %d lengths with zxing-cpp\n", compared);
+    EXPECT_GT(boundaries, 500);
+    std::printf("compared %d lengths at %d size changes with zxing-cpp; %d smaller than its symbol\n",
+                compared, boundaries, smaller);
 }
 
 TEST(AztecEncoder, EncodesDoubleQuoteAsPunctuation) {
