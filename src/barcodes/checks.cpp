@@ -147,12 +147,136 @@ bool readNumber(std::string_view s, double& out) {
     return true;
 }
 
-// Largest prefix (in characters) the capacity model of the symbology
-// expects to fit, or 0 when it has no model.
-size_t modelGuess(std::string_view type, std::string_view data, const std::vector<size_t>& offsets,
-                  const BarcodeOptions& opts) {
+// Aztec: the bits of a shortest high-level encoding of every prefix of
+// chars (Latin-1 code points), by dynamic programming over the five
+// character modes, each also inside a binary-shift run.
+std::vector<long> aztecPrefixBits(const std::vector<char32_t>& chars) {
+    enum { U, L, M, P, D, kModes };
+    // Latch costs in bits from mode to mode (via intermediate modes where needed).
+    static constexpr int kLatch[kModes][kModes] = {
+        {0, 5, 5, 10, 5},    // Upper
+        {9, 0, 5, 10, 5},    // Lower
+        {5, 5, 0, 5, 10},    // Mixed
+        {5, 10, 10, 0, 10},  // Punct
+        {4, 9, 9, 14, 0},    // Digit
+    };
+    auto width = [](int m) { return m == D ? 4 : 5; };
+    auto in = [](int m, char32_t c) {
+        constexpr std::string_view kMixed = "@\\^_`|~";
+        constexpr std::string_view kPunct = "!\"#$%&'()*+,-./:;<=>?[]{}";
+        switch (m) {
+            case U:
+                return c == ' ' || (c >= 'A' && c <= 'Z');
+            case L:
+                return c == ' ' || (c >= 'a' && c <= 'z');
+            case M:
+                return c == ' ' || (c >= 1 && c <= 13) || (c >= 27 && c <= 31) || c == 127 ||
+                       (c < 128 && kMixed.find(static_cast<char>(c)) != std::string_view::npos);
+            case P:
+                return c == '\r' || (c < 128 && kPunct.find(static_cast<char>(c)) != std::string_view::npos);
+            default:
+                return c == ' ' || c == ',' || c == '.' || (c >= '0' && c <= '9');
+        }
+    };
+    auto pair = [](char32_t a, char32_t b) {
+        return (a == '\r' && b == '\n') || (b == ' ' && (a == '.' || a == ',' || a == ':'));
+    };
+    constexpr long kInf = 1L << 40;
+    // Per position: the cost ending in each mode, and inside a binary-shift
+    // run entered from each mode: a short run (up to 31 bytes, 10-bit
+    // header) with its length, or a long one (21-bit header, up to 2078).
+    struct State {
+        std::array<long, kModes> mode;
+        std::array<long, kModes> bin;
+        std::array<int, kModes> run;
+        std::array<long, kModes> binLong;
+        std::array<int, kModes> runLong;
+    };
+    State init;
+    init.mode.fill(kInf);
+    init.bin.fill(kInf);
+    init.run.fill(0);
+    init.binLong.fill(kInf);
+    init.runLong.fill(0);
+    std::vector<State> dp(chars.size() + 1, init);
+    dp[0].mode[U] = 0;
+    std::vector<long> bits(chars.size() + 1, 0);
+    auto settle = [](State& st) {
+        // Leaving a binary run returns to the mode it was entered from.
+        for (int m = 0; m < kModes; ++m) st.mode[m] = std::min({st.mode[m], st.bin[m], st.binLong[m]});
+        return *std::min_element(st.mode.begin(), st.mode.end());
+    };
+    for (size_t i = 0; i < chars.size(); ++i) {
+        State& cur = dp[i];
+        bits[i] = settle(cur);
+        const char32_t c = chars[i];
+        State& next = dp[i + 1];
+        for (int from = 0; from < kModes; ++from) {
+            const long base = cur.mode[from];
+            if (base >= kInf) continue;
+            for (int to = 0; to < kModes; ++to) {
+                if (in(to, c)) next.mode[to] = std::min(next.mode[to], base + kLatch[from][to] + width(to));
+            }
+            // Shifts for one character.
+            if (from != P && in(P, c)) next.mode[from] = std::min(next.mode[from], base + width(from) + 5);
+            if ((from == L || from == D) && in(U, c)) {
+                next.mode[from] = std::min(next.mode[from], base + width(from) + 5);
+            }
+            // Pairs in punctuation mode, latched or shifted.
+            if (i + 1 < chars.size() && pair(c, chars[i + 1])) {
+                State& after = dp[i + 2];
+                after.mode[P] = std::min(after.mode[P], base + kLatch[from][P] + 5);
+                if (from != P) after.mode[from] = std::min(after.mode[from], base + width(from) + 5);
+            }
+            // Binary shift (from Upper, Lower or Mixed; Digit and Punct latch to Upper first).
+            const int host = (from == D || from == P) ? U : from;
+            const long start = base + kLatch[from][host] + 10 + 8;
+            if (start < next.bin[host]) next.bin[host] = start, next.run[host] = 1;
+        }
+        for (int m = 0; m < kModes; ++m) {
+            if (cur.bin[m] < kInf) {
+                if (cur.run[m] < 31) {
+                    const long more = cur.bin[m] + 8;
+                    if (more < next.bin[m]) next.bin[m] = more, next.run[m] = cur.run[m] + 1;
+                } else {
+                    const long more = cur.bin[m] + 8 + 11;  // the length no longer fits 5 bits
+                    if (more < next.binLong[m]) next.binLong[m] = more, next.runLong[m] = cur.run[m] + 1;
+                }
+            }
+            if (cur.binLong[m] < kInf && cur.runLong[m] < 2078) {
+                const long more = cur.binLong[m] + 8;
+                if (more < next.binLong[m]) next.binLong[m] = more, next.runLong[m] = cur.runLong[m] + 1;
+            }
+        }
+    }
+    bits[chars.size()] = settle(dp[chars.size()]);
+    return bits;
+}
+
+// Largest prefixes (in characters) the capacity model of the symbology
+// expects to fit, ascending; empty when it has no model.
+std::vector<size_t> modelGuesses(std::string_view type, std::string_view data,
+                                 const std::vector<size_t>& offsets, const BarcodeOptions& opts) {
     const size_t known = offsets.size() - 1;  // characters whose offsets are known
-    if (type == "code128") return std::min<size_t>(known, 80);
+    if (type == "code128") return {std::min<size_t>(known, 80)};
+    if (type == "aztec") {
+        // The largest symbol has 19968 bits; the error correction takes a
+        // share of the data's bits plus 11. Encoders apply the share exactly
+        // or rounded up to the next eighth: one guess for each.
+        const std::vector<long> bits = aztecPrefixBits(base::decodeRunes(data.substr(0, offsets.back())));
+        const int share = opts.AztecECCPercent > 0 ? opts.AztecECCPercent : 23;
+        const int eighths = std::clamp((share * 8 + 99) / 100, 1, 8);
+        std::vector<size_t> out;
+        for (int pct : {eighths * 100 / 8, share}) {
+            size_t best = 0;
+            for (size_t k = 1; k < bits.size(); ++k) {
+                if (bits[k] + bits[k] * pct / 100 + 11 <= 19968) best = k;
+            }
+            out.push_back(best);
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }
     if (type == "qr") {
         // One segment for the whole text: numeric, alphanumeric or byte mode,
         // each with its capacity at version 40 and the level.
@@ -173,7 +297,7 @@ size_t modelGuess(std::string_view type, std::string_view data, const std::vecto
             if (offsets[k] > kCapacity[static_cast<size_t>(mode)][level]) break;
             best = k;
         }
-        return best;
+        return {best};
     }
     if (type == "datamatrix") {
         // ASCII encodation: a digit pair is one codeword, a byte above 127
@@ -201,9 +325,9 @@ size_t modelGuess(std::string_view type, std::string_view data, const std::vecto
             if (codewords > kMaxCodewords) break;
             best = k;
         }
-        return best;
+        return {best};
     }
-    return 0;
+    return {};
 }
 
 }  // namespace
@@ -324,30 +448,44 @@ std::optional<InputError> capacityError(std::string_view type, std::string_view 
     // The longest prefix that encodes lies in [lo, hi].
     size_t lo = 1;
     size_t hi = std::min(n - 1, offsets.size() - 1);
-    // Start next to the capacity model's estimate and widen the step from
-    // there; a good estimate settles the answer in two encoder calls.
-    const size_t guess = std::min(modelGuess(type, data, offsets, opts), hi);
-    if (guess > lo) {
-        if (fits(guess)) {
-            lo = guess;
-            for (size_t step = 1; lo < hi; step *= 2) {
-                const size_t t = std::min(hi, lo + step);
-                if (!fits(t)) {
-                    hi = t - 1;
-                    break;
-                }
-                lo = t;
-            }
-        } else {
+    // Try the capacity model's estimates first, then widen the step from the
+    // last one tried; a good estimate settles the answer in two encoder calls.
+    bool lastFit = false;
+    bool tried = false;
+    for (size_t guess : modelGuesses(type, data, offsets, opts)) {
+        if (guess <= lo) continue;
+        if (guess > hi) break;
+        tried = true;
+        lastFit = fits(guess);
+        if (!lastFit) {
             hi = guess - 1;
-            for (size_t step = 1; lo < hi; step *= 2) {
-                const size_t t = hi > lo + step ? hi - step : lo;
-                if (t == lo || fits(t)) {
-                    lo = t;
-                    break;
-                }
+            break;
+        }
+        lo = guess;
+        // An exact estimate: the next character no longer fits.
+        if (lo < hi && !fits(lo + 1)) {
+            hi = lo;
+            break;
+        }
+        lo = std::min(lo + 1, hi);
+    }
+    if (tried && lastFit) {
+        for (size_t step = 1; lo < hi; step *= 2) {
+            const size_t t = std::min(hi, lo + step);
+            if (!fits(t)) {
                 hi = t - 1;
+                break;
             }
+            lo = t;
+        }
+    } else if (tried) {
+        for (size_t step = 0; lo < hi; step = step * 2 + 1) {
+            const size_t t = hi > lo + step ? hi - step : lo;
+            if (t == lo || fits(t)) {
+                lo = t;
+                break;
+            }
+            hi = t - 1;
         }
     }
     while (lo < hi) {

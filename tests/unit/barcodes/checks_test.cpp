@@ -369,6 +369,8 @@ size_t bisect(std::string_view type, const std::vector<std::string>& prefixes, c
 TEST(CapacityError, SameAnswerAsPlainBisectionInFewEncoderCalls) {
     std::string mixed;
     while (mixed.size() < 4000) mixed += "Invoice 2024-0815, Müller & Söhne: 1234567890 EUR; ";
+    std::string latin1;  // digits, punctuation pairs, line breaks and binary-shifted bytes
+    while (latin1.size() < 5000) latin1 += "Größe: 42. ÄÖÜ, 7,5 m\r\nA-Z; ¿qué? ¡sí! ";
     std::string digits;
     for (int i = 0; i < 8000; ++i) digits += static_cast<char>('0' + i % 10);
     const struct {
@@ -383,8 +385,9 @@ TEST(CapacityError, SameAnswerAsPlainBisectionInFewEncoderCalls) {
         {"qr", std::string(5000, 'A') + "a", 2, 4},
         {"datamatrix", mixed, 1, 4},
         {"datamatrix", digits, 1, 4},
-        {"aztec", "Grüße " + mixed.substr(0, 3200), 1, 16},
-        {"pdf417", mixed, 1, 16},
+        {"aztec", "Grüße " + mixed.substr(0, 3200), 1, 6},
+        {"aztec", latin1, 1, 6},
+        {"pdf417", mixed, 1, 14},
         {"code128", std::string(300, 'x'), 1, 3},
     };
     for (const auto& c : cases) {
