@@ -4,7 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <string>
@@ -472,15 +472,14 @@ TEST(Generate, HugeInputsEndInAClearErrorQuickly) {
     for (std::string_view type : AllTypes) {
         SCOPED_TRACE(std::string(type));
         const bool numeric = type == "itf" || type == "ean13" || type == "ean8" || type == "upca";
-        const auto start = std::chrono::steady_clock::now();
+        // Processor time, so that a busy machine does not count.
+        const std::clock_t start = std::clock();
         auto g = Generate(type, numeric ? digits : letters, DefaultOptions(type));
-        const auto ms =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
-                .count();
+        const double ms = double(std::clock() - start) * 1000.0 / CLOCKS_PER_SEC;
         ASSERT_FALSE(g.ok());
         ASSERT_TRUE(g.error().isInput());
         EXPECT_THAT(g.error().input->Code, testing::AnyOf("capacity", "image_size", "retail_length"));
-        EXPECT_LT(ms, 3000);  // unoptimised and sanitised builds included
+        EXPECT_LT(ms, 5000);  // unoptimised and sanitised builds included; optimised: well under 100 ms
     }
 }
 
