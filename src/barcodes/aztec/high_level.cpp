@@ -182,6 +182,31 @@ struct Arrival {
 
 constexpr int kInf = std::numeric_limits<int>::max() / 4;
 
+// Possible starts of Binary Shift runs of one kind (short or long) that end at the current
+// position, in increasing order of best[start] - 8 * start, so that the front is the cheapest.
+class RunStarts {
+public:
+    RunStarts(int minLength, int maxLength, int header) : min_(minLength), max_(maxLength), header_(header) {}
+    int header() const { return header_; }
+
+    // Call for every position in increasing order; key(i) is best[i] - 8i, or kInf where position
+    // i is unreachable. Returns the cheapest start, or -1.
+    template <class Key>
+    int cheapest(int pos, const Key& key) {
+        const int newest = pos - min_;
+        if (newest >= 0 && key(newest) < kInf) {
+            while (!starts_.empty() && key(starts_.back()) >= key(newest)) starts_.pop_back();
+            starts_.push_back(newest);
+        }
+        while (!starts_.empty() && starts_.front() < pos - max_) starts_.pop_front();
+        return starts_.empty() ? -1 : starts_.front();
+    }
+
+private:
+    int min_, max_, header_;
+    std::deque<int> starts_;
+};
+
 bool canBinaryShift(int mode) {
     return mode == kUpper || mode == kLower || mode == kMixed;
 }
@@ -211,29 +236,21 @@ BitStream encodeHighLevel(std::string_view bytes) {
         }
     };
 
-    // Long runs: for each mode a window of start positions kept increasing in best[i] - 8i.
-    std::array<std::deque<int>, kModes> longStarts;
+    // Per mode: short runs (1-31 bytes) and long runs (32-2078 bytes).
+    const std::array<RunStarts, 2> kinds = {RunStarts(1, kShortRunMax, kShortRunHeader),
+                                            RunStarts(kLongRunMin, kLongRunMax, kLongRunHeader)};
+    std::vector<std::array<RunStarts, 2>> runStarts(kModes, kinds);
 
     for (int pos = 0; pos <= n; ++pos) {
-        // Binary Shift runs ending here.
+        // Binary Shift runs ending here, from the cheapest start of each kind.
         for (int mode = 0; mode < kModes; ++mode) {
             if (!canBinaryShift(mode)) continue;
-            for (int len = 1; len <= std::min(kShortRunMax, pos); ++len) {
-                const int from = pos - len;
-                if (best[from][mode] < kInf)
-                    relax(pos, mode, best[from][mode] + kShortRunHeader + 8 * len, from, Edge::kBinary);
-            }
-            auto& dq = longStarts[mode];
-            const int newest = pos - kLongRunMin;
-            if (newest >= 0 && best[newest][mode] < kInf) {
-                const int key = best[newest][mode] - 8 * newest;
-                while (!dq.empty() && best[dq.back()][mode] - 8 * dq.back() >= key) dq.pop_back();
-                dq.push_back(newest);
-            }
-            while (!dq.empty() && dq.front() < pos - kLongRunMax) dq.pop_front();
-            if (!dq.empty()) {
-                const int from = dq.front();
-                relax(pos, mode, best[from][mode] + kLongRunHeader + 8 * (pos - from), from, Edge::kBinary);
+            auto key = [&](int i) { return best[i][mode] >= kInf ? kInf : best[i][mode] - 8 * i; };
+            for (RunStarts& runs : runStarts[mode]) {
+                const int from = runs.cheapest(pos, key);
+                if (from >= 0)
+                    relax(pos, mode, best[from][mode] + runs.header() + 8 * (pos - from), from,
+                          Edge::kBinary);
             }
         }
 

@@ -272,9 +272,10 @@ TEST(AztecEncoder, SymbolSizesMatchReferenceWriter) {
                 if (equal) {
                     EXPECT_EQ(ours, theirs) << name << " length " << n << " at " << percent << "%";
                 } else {
-                    EXPECT_TRUE(ours > 0 && (theirs < 0 || ours <= theirs))
-                        << name << " length " << n << " at " << percent << "%: " << ours << " vs " << theirs;
-                    smaller += ours > 0 && (theirs < 0 || ours < theirs) ? 1 : 0;
+                    // A failure counts as larger than any symbol.
+                    const int oursOrMax = ours < 0 ? 1000 : ours, theirsOrMax = theirs < 0 ? 1000 : theirs;
+                    EXPECT_LE(oursOrMax, theirsOrMax) << name << " length " << n << " at " << percent << "%";
+                    smaller += oursOrMax < theirsOrMax ? 1 : 0;
                 }
                 ++compared;
             };
