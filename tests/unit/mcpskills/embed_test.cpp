@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "fixtureFiles.hpp"
 #include "mcpskills/catalog.hpp"
 #include "mcpskills/mcpskills.hpp"
 #include "skillFiles.hpp"
@@ -103,6 +104,16 @@ TEST(EmbeddedSkills, AllSixLoadAndNameTheirToolAndArguments) {
         Json::parse(
             R"([{"uri":"skill://contact-card/SKILL.md","name":"SKILL.md","mimeType":"text/markdown"}])"));
     EXPECT_FALSE(testdata::skillFiles().sub("nothing").ok());
+}
+
+TEST(EmbedTree, BytesEmptyFilesAndHiddenNames) {
+    // Built without PREFIX or NAMESPACE; hidden files and folders stay out.
+    const FileTree& t = fixtureFiles();
+    EXPECT_EQ(t.files, (std::map<std::string, std::string>{
+                           {"one/SKILL.md", "---\nname: one\ndescription: Fixture.\n---\n"},
+                           {"one/empty", ""},
+                           {"one/sub/bytes.bin", std::string("\x00\xff\x80\n\r\x7f\"\\", 8)},
+                       }));
 }
 
 }  // namespace
