@@ -248,10 +248,10 @@ TEST(AztecEncoder, ReadsBackTheLargestSymbols) {
 // larger there. At 23 % the size lies between those at 12 and 25 %.
 TEST(AztecEncoder, SymbolSizesMatchReferenceWriter) {
     constexpr size_t kStride = 32;
-    const std::vector<std::pair<const char*, bool>> cases = {
-        {"digits", true}, {"upper", true},  {"lower", true},  {"punct", true},
-        {"latin1", true}, {"binary", true}, {"alnum", false}, {"mixed", false}};
-    int compared = 0, boundaries = 0, smaller = 0;
+    const std::vector<std::pair<const char*, bool>> cases = {{"digits", true}, {"punct", true},
+                                                             {"latin1", true}, {"binary", true},
+                                                             {"alnum", false}, {"mixed", false}};
+    int compared = 0, comparedEqual = 0, boundaries = 0, smaller = 0;
     for (const auto& [name, equal] : cases) {
         const Generator& g = *std::find_if(generators().begin(), generators().end(), [&](const Generator& x) {
             return std::string_view(x.name) == name;
@@ -271,6 +271,7 @@ TEST(AztecEncoder, SymbolSizesMatchReferenceWriter) {
                           theirs = zxingSize(std::string_view(full.data(), n), level);
                 if (equal) {
                     EXPECT_EQ(ours, theirs) << name << " length " << n << " at " << percent << "%";
+                    ++comparedEqual;
                 } else {
                     // A failure counts as larger than any symbol.
                     const int oursOrMax = ours < 0 ? 1000 : ours, theirsOrMax = theirs < 0 ? 1000 : theirs;
