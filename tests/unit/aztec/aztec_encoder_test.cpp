@@ -307,8 +307,8 @@ TEST(AztecEncoder, SymbolSizesMatchReferenceWriter) {
         }
     }
     EXPECT_GT(boundaries, 500);
-    std::printf("compared %d lengths at %d size changes with zxing-cpp; %d smaller than its symbol\n",
-                compared, boundaries, smaller);
+    std::printf("compared %d lengths at %d size changes with zxing-cpp: %d required equal, %d smaller\n",
+                compared, boundaries, comparedEqual, smaller);
 }
 
 TEST(AztecEncoder, EncodesDoubleQuoteAsPunctuation) {
