@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "barcodes/caption.hpp"
@@ -158,15 +159,32 @@ void drawCaption(Canvas& canvas, std::string_view caption, int size, int top, in
     }
 }
 
-base::Result<std::string> encodePNG(const Canvas& canvas) {
-    const int w = canvas.width();
-    const int h = canvas.height();
+namespace {
+
+// Writes one pixel of premultiplied c as 3 (RGB) or 4 (straight RGBA) bytes.
+std::uint8_t* putPixel(std::uint8_t* dst, const std::uint8_t* c, bool alpha) {
+    const int a = c[3];
+    if (!alpha || a == 255) {
+        dst[0] = c[0], dst[1] = c[1], dst[2] = c[2];
+    } else if (a == 0) {
+        dst[0] = dst[1] = dst[2] = 0;
+    } else {
+        // PNG stores straight (not premultiplied) alpha.
+        for (int i = 0; i < 3; ++i)
+            dst[i] = static_cast<std::uint8_t>(std::min(255, (c[i] * 255 + a / 2) / a));
+    }
+    if (!alpha) return dst + 3;
+    dst[3] = static_cast<std::uint8_t>(a);
+    return dst + 4;
+}
+
+// Encodes w x h pixels, 8-bit RGB or RGBA. fillRow(y, line) writes row y
+// into line and may leave it unchanged when the row repeats the last one.
+template <class FillRow>
+base::Result<std::string> encodeRows(int w, int h, bool alpha, FillRow fillRow) {
     if (w <= 0 || h <= 0) return base::fail("PNG encoding failed: empty image");
     std::unique_ptr<spng_ctx, SpngDeleter> ctx(spng_ctx_new(SPNG_CTX_ENCODER));
     if (!ctx) return base::fail("PNG encoding failed: no encoder context");
-    const bool alpha = !canvas.opaque();
-    const int channels = alpha ? 4 : 3;
-
     if (int rc = spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1); rc != 0)
         return spngError("buffer", rc);
     // Codes repeat whole rows (every row of a bar code, the rows of one
@@ -186,32 +204,12 @@ base::Result<std::string> encodePNG(const Canvas& canvas) {
         rc != 0) {
         return spngError("image", rc);
     }
-
-    std::vector<std::uint8_t> line(static_cast<size_t>(w) * static_cast<size_t>(channels));
+    std::vector<std::uint8_t> line(static_cast<size_t>(w) * (alpha ? 4 : 3));
     for (int y = 0; y < h; ++y) {
-        const std::uint8_t* src = canvas.row(y);
-        std::uint8_t* dst = line.data();
-        for (int x = 0; x < w; ++x, src += 4) {
-            if (!alpha) {
-                *dst++ = src[0], *dst++ = src[1], *dst++ = src[2];
-                continue;
-            }
-            // PNG stores straight (not premultiplied) alpha.
-            const int a = src[3];
-            if (a == 255) {
-                *dst++ = src[0], *dst++ = src[1], *dst++ = src[2];
-            } else if (a == 0) {
-                *dst++ = 0, *dst++ = 0, *dst++ = 0;
-            } else {
-                for (int i = 0; i < 3; ++i)
-                    *dst++ = static_cast<std::uint8_t>(std::min(255, (src[i] * 255 + a / 2) / a));
-            }
-            if (alpha) *dst++ = static_cast<std::uint8_t>(a);
-        }
+        fillRow(y, line.data());
         const int rc = spng_encode_row(ctx.get(), line.data(), line.size());
         if (rc != 0 && rc != SPNG_EOI) return spngError("row", rc);
     }
-
     size_t len = 0;
     int err = 0;
     void* png = spng_get_png_buffer(ctx.get(), &len, &err);
@@ -222,6 +220,39 @@ base::Result<std::string> encodePNG(const Canvas& canvas) {
     std::string out(static_cast<const char*>(png), len);
     std::free(png);
     return out;
+}
+
+// The code alone (no caption band) straight from the barcode image: the
+// same pixels as a canvas filled with bg and painted with fg, without
+// building that canvas.
+base::Result<std::string> encodeImage(const Image& img, Color fg, Color bg) {
+    const int w = img.width();
+    const int h = img.height();
+    bool anyDark = false;
+    bool anyLight = false;
+    for (int y = 0; y < h && !(anyDark && anyLight); ++y) {
+        const std::uint8_t* row = img.row(y);
+        anyDark = anyDark || std::memchr(row, 1, static_cast<size_t>(w)) != nullptr;
+        anyLight = anyLight || std::memchr(row, 0, static_cast<size_t>(w)) != nullptr;
+    }
+    const bool alpha = (anyDark && fg.A != 255) || (anyLight && bg.A != 255);
+    const std::array<std::uint8_t, 4> dark{fg.R, fg.G, fg.B, fg.A};
+    const std::array<std::uint8_t, 4> light{bg.R, bg.G, bg.B, bg.A};
+    return encodeRows(w, h, alpha, [&](int y, std::uint8_t* line) {
+        const std::uint8_t* src = img.row(y);
+        if (y > 0 && std::memcmp(src, img.row(y - 1), static_cast<size_t>(w)) == 0) return;
+        for (int x = 0; x < w; ++x) line = putPixel(line, src[x] ? dark.data() : light.data(), alpha);
+    });
+}
+
+}  // namespace
+
+base::Result<std::string> encodePNG(const Canvas& canvas) {
+    const bool alpha = !canvas.opaque();
+    return encodeRows(canvas.width(), canvas.height(), alpha, [&](int y, std::uint8_t* line) {
+        const std::uint8_t* src = canvas.row(y);
+        for (int x = 0; x < canvas.width(); ++x, src += 4) line = putPixel(line, src, alpha);
+    });
 }
 
 base::Result<std::string, GenError> GeneratePNG(std::string_view type, std::string_view data,
@@ -235,13 +266,14 @@ base::Result<std::string, GenError> GeneratePNG(std::string_view type, std::stri
     const int w = img.width();
     const int h = img.height();
 
-    std::string caption;
-    CaptionLayout layout;
-    if (opts.ShowText) {
-        caption = opts.CustomText.empty() ? img.Content() : opts.CustomText;
-        layout = captionLayout(caption, w, h, opts);
+    if (!opts.ShowText) {
+        auto png = encodeImage(img, fg, bg);
+        if (!png) return base::fail(std::move(png).error());
+        return std::move(png).value();
     }
 
+    const std::string caption = opts.CustomText.empty() ? img.Content() : opts.CustomText;
+    const CaptionLayout layout = captionLayout(caption, w, h, opts);
     Canvas canvas(w, h + layout.band, bg);
     const std::array<std::uint8_t, 4> dark{fg.R, fg.G, fg.B, fg.A};
     for (int y = 0; y < h; ++y) {
@@ -251,7 +283,7 @@ base::Result<std::string, GenError> GeneratePNG(std::string_view type, std::stri
             if (src[x]) std::copy(dark.begin(), dark.end(), dst + static_cast<size_t>(x) * 4);
         }
     }
-    if (opts.ShowText) drawCaption(canvas, caption, layout.fontSize, h, layout.band, fg);
+    drawCaption(canvas, caption, layout.fontSize, h, layout.band, fg);
 
     auto png = encodePNG(canvas);
     if (!png) return base::fail(std::move(png).error());

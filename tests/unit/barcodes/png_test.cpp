@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "barcodes/barcodes.hpp"
@@ -170,6 +171,32 @@ TEST(GeneratePNG, ColoursAndAlpha) {
     EXPECT_EQ(cut.colorType, SPNG_COLOR_TYPE_TRUECOLOR_ALPHA);
     EXPECT_EQ(cut.at(finder, finder)[3], 0);
     EXPECT_EQ(cut.at(0, 0), (std::array<int, 4>{255, 255, 255, 255}));
+}
+
+TEST(GeneratePNG, WithoutCaptionSamePixelsAsThePaintedCanvas) {
+    const std::pair<const char*, const char*> colours[] = {
+        {"black", "white"}, {"transparent", "white"}, {"#123456", "transparent"}, {"none", "none"}};
+    for (const auto& [fgText, bgText] : colours) {
+        SCOPED_TRACE(std::string(fgText) + " on " + bgText);
+        BarcodeOptions opts = DefaultOptions("datamatrix");
+        opts.ForegroundColor = fgText;
+        opts.BackgroundColor = bgText;
+        auto img = Generate("datamatrix", "canvas", opts);
+        ASSERT_TRUE(img.ok());
+        Canvas canvas(img->width(), img->height(), parseColor(bgText, kOpaqueWhite));
+        for (int y = 0; y < img->height(); ++y) {
+            for (int x = 0; x < img->width(); ++x) {
+                if (img->dark(x, y)) canvas.set(x, y, parseColor(fgText, kOpaqueBlack));
+            }
+        }
+        auto painted = encodePNG(canvas);
+        ASSERT_TRUE(painted.ok());
+        const Decoded want = decodePNG(*painted);
+        const Decoded got = generate("datamatrix", "canvas", opts);
+        EXPECT_EQ(got.colorType, want.colorType);
+        EXPECT_EQ(got.width, want.width);
+        EXPECT_TRUE(got.rgba == want.rgba);
+    }
 }
 
 TEST(GeneratePNG, ErrorsOfGenerateUnchanged) {
