@@ -94,7 +94,10 @@ readerSet firstReaders(int family);
 std::string typeOfFormat(int zxingFormat);
 bool isLinear(std::string_view type);
 
-std::vector<Decoded> decodeOnce(const GrayView& img, const pointMapper& mapper, readerSet set);
+// One reading pass. border: the width of the white border that the caller
+// added around the image (its 1-D readers read the image inside it).
+std::vector<Decoded> decodeOnce(const GrayView& img, const pointMapper& mapper, readerSet set,
+                                int border = 0);
 base::Result<std::vector<Decoded>, InputError> decodeAll(const Picture& img, DecodeOptions opts);
 
 // ---- scene search

@@ -143,28 +143,40 @@ ZXing::Results readWith(const ZXing::ImageView& view, const ZXing::DecodeHints& 
 
 }  // namespace
 
-std::vector<Decoded> decodeOnce(const GrayView& img, const pointMapper& mapper, readerSet set) {
+std::vector<Decoded> decodeOnce(const GrayView& img, const pointMapper& mapper, readerSet set, int border) {
     auto bmp = binaryBitmap(img, set);
     if (!bmp) return {};
     const ZXing::ImageView& view = *bmp;
+    // The 1-D readers of the platform library treat the image edge as a quiet
+    // zone, and a white border beside a dark image edge makes them lose codes
+    // that the bare image gives; they read the image inside the border.
+    const bool inner = border > 0 && img.width > 2 * border && img.height > 2 * border;
+    const ZXing::ImageView linearView =
+        inner ? view.cropped(border, border, img.width - 2 * border, img.height - 2 * border) : view;
+    const int linearOffset = inner ? border : 0;
 
-    ZXing::Results raw;
+    struct rawResult {
+        ZXing::Result r;
+        int offset;
+    };
+    std::vector<rawResult> raw;
     if (set == setAll || set == setMatrix) {
         ZXing::Results multi = readWith(view, hintsFor(BarcodeFormat::QRCode, 0xff));
         if (!multi.empty()) {
-            for (auto& r : multi) raw.push_back(std::move(r));
+            for (auto& r : multi) raw.push_back({std::move(r), 0});
         } else {
             ZXing::Results single = readWith(view, hintsFor(BarcodeFormat::QRCode, 1));
-            if (!single.empty()) raw.push_back(std::move(single.front()));
+            if (!single.empty()) raw.push_back({std::move(single.front()), 0});
         }
     }
     if (set == setSingleMatrix) {
         ZXing::Results single = readWith(view, hintsFor(BarcodeFormat::QRCode, 1));
-        if (!single.empty()) raw.push_back(std::move(single.front()));
+        if (!single.empty()) raw.push_back({std::move(single.front()), 0});
     }
     for (const namedReader& nr : readers(set)) {
-        ZXing::Results one = readWith(view, hintsFor(nr.formats, 1));
-        if (!one.empty()) raw.push_back(std::move(one.front()));
+        const bool linear = !(nr.label == BarcodeFormat::DataMatrix || nr.label == BarcodeFormat::Aztec);
+        ZXing::Results one = readWith(linear ? linearView : view, hintsFor(nr.formats, 1));
+        if (!one.empty()) raw.push_back({std::move(one.front()), linear ? linearOffset : 0});
     }
     if (set == setAll || set == setLinear) {
         // PDF417: the system's own reader has not landed yet; this step
@@ -173,7 +185,7 @@ std::vector<Decoded> decodeOnce(const GrayView& img, const pointMapper& mapper, 
 
     std::vector<Decoded> out;
     std::set<std::string> keys;
-    for (const auto& r : raw) {
+    for (const auto& [r, offset] : raw) {
         Decoded d;
         d.Type = typeOfFormat(static_cast<int>(r.format()));
         d.Text = r.text();
@@ -185,7 +197,7 @@ std::vector<Decoded> decodeOnce(const GrayView& img, const pointMapper& mapper, 
         key.push_back('\0');
         key += d.Text;
         if (!keys.insert(std::move(key)).second) continue;
-        for (const auto& p : r.position()) d.Points.push_back(mapper.point(p.x, p.y));
+        for (const auto& p : r.position()) d.Points.push_back(mapper.point(p.x + offset, p.y + offset));
         out.push_back(std::move(d));
     }
     return out;
@@ -218,11 +230,11 @@ base::Result<std::vector<Decoded>, InputError> decodeAll(const Picture& img, Dec
     {
         GrayImage padded = withQuietZone(work);
         GrayImage big = scale2x(padded.view());
-        found = decodeOnce(big.view(), wf.crop(-40, -40).scaled(2), first);
+        found = decodeOnce(big.view(), wf.crop(-40, -40).scaled(2), first, 80);
         if (!found.empty()) return found;
 
         GrayImage inv = invert(padded.view());
-        found = decodeOnce(inv.view(), wf.crop(-40, -40), first);
+        found = decodeOnce(inv.view(), wf.crop(-40, -40), first, 40);
         if (!found.empty()) return found;
     }
     if (opts.Family != FamilyLinear) {

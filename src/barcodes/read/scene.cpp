@@ -39,7 +39,7 @@ bool inside(const Rect& r, const Point& p) {
 
 std::vector<Decoded> decodeScene(const GrayView& img, const frame& fr, int family) {
     GrayImage padded = withQuietZone(img);
-    std::vector<Decoded> found = decodeOnce(padded.view(), bordered(fr), firstReaders(family));
+    std::vector<Decoded> found = decodeOnce(padded.view(), bordered(fr), firstReaders(family), 40);
     if (family == FamilyLinear) return decodeLinearRest(img, fr, std::move(found));
 
     for (Rect box : matrixCandidates(img)) {
@@ -55,7 +55,7 @@ std::vector<Decoded> decodeScene(const GrayView& img, const frame& fr, int famil
 
 std::vector<Decoded> decodePart(const GrayView& img, const Rect& r, const frame& fr, readerSet set) {
     GrayImage padded = withQuietZone(img.sub(r));
-    return decodeOnce(padded.view(), fr.crop(r.minX - 40, r.minY - 40), set);
+    return decodeOnce(padded.view(), fr.crop(r.minX - 40, r.minY - 40), set, 40);
 }
 
 std::vector<Rect> matrixCandidates(const GrayView& img) {
@@ -187,7 +187,7 @@ std::vector<Decoded> decodeLinearRest(const GrayView& img, const frame& fr, std:
         if (!any) break;
         GrayImage padded = withQuietZone(copy->view());
         const size_t before = found.size();
-        found = merge(std::move(found), decodeOnce(padded.view(), bordered(fr), setOneD));
+        found = merge(std::move(found), decodeOnce(padded.view(), bordered(fr), setOneD, 40));
         if (found.size() == before) break;
     }
     return found;
