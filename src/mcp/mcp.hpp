@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/result.hpp"
@@ -219,5 +220,126 @@ std::string serialize(const Json& message);
 // written whole, as one line, under one lock. Returns when the input has
 // ended and every request in flight has been answered.
 base::Status serveStdio(Server& server, std::istream& in, std::ostream& out);
+
+// ---------------------------------------------------------------------------
+// HTTP transports. The HTTP server itself lives elsewhere; it hands each
+// request to an HttpHandler as plain values and carries the answer back
+// through an HttpExchange, so this layer needs no HTTP library.
+
+// Header fields of an HTTP message in arrival order; names compare without
+// regard to case.
+class HttpHeaders {
+public:
+    using Field = std::pair<std::string, std::string>;
+
+    void add(std::string name, std::string value);
+    // Replaces every field of that name by one.
+    void set(const std::string& name, std::string value);
+    // The first value of a field, or null.
+    const std::string* find(std::string_view name) const;
+    std::vector<Field>& fields() { return fields_; }
+    const std::vector<Field>& fields() const { return fields_; }
+
+private:
+    std::vector<Field> fields_;
+};
+
+struct HttpRequest {
+    std::string method;  // "GET", "POST", ...
+    std::string path;    // without the query
+    std::string query;   // the text after '?', raw
+    HttpHeaders headers;
+    std::string body;
+    // Set by the HTTP server when the client disconnects before it has its answer.
+    std::shared_ptr<std::atomic<bool>> clientGone = std::make_shared<std::atomic<bool>>(false);
+
+    // The first value of a query parameter (percent-decoded), or nothing.
+    std::optional<std::string> queryParam(std::string_view name) const;
+};
+
+struct HttpResponse {
+    int status = 200;
+    HttpHeaders headers;
+    std::string body;
+
+    // A plain-text answer: the message and a line feed, as text/plain with
+    // charset utf-8 and X-Content-Type-Options nosniff.
+    static HttpResponse text(int status, std::string_view message);
+};
+
+// An open server-sent event stream. Safe to use from any thread.
+class EventStream {
+public:
+    virtual ~EventStream() = default;
+    // Queues one event; false once the stream has closed.
+    virtual bool send(std::string_view event, std::string_view data) = 0;
+};
+
+// The way back for one request, given by the HTTP server. Exactly one of
+// respond and openStream is called, from any thread.
+class HttpExchange {
+public:
+    virtual ~HttpExchange() = default;
+    virtual void respond(HttpResponse response) = 0;
+    // Answers 200 with the given headers and keeps the connection as an event
+    // stream. onClose runs once when the stream ends (either side closing).
+    virtual std::shared_ptr<EventStream> openStream(HttpHeaders headers, std::function<void()> onClose) = 0;
+};
+
+class HttpHandler {
+public:
+    virtual ~HttpHandler() = default;
+    // The largest request body the handler accepts; the HTTP server refuses
+    // larger ones with bodyTooLarge(maxBodyBytes()).
+    virtual size_t maxBodyBytes() const = 0;
+    // Called on an I/O thread: must not block. Long work goes to a WorkerPool.
+    virtual void serve(HttpRequest request, std::shared_ptr<HttpExchange> exchange) = 0;
+};
+
+// 413 with "request body exceeds <limit> bytes".
+HttpResponse bodyTooLarge(size_t limit);
+
+// A fixed set of threads running submitted jobs in order of arrival.
+class WorkerPool {
+public:
+    // threads 0 = the machine's hardware concurrency (at least 2); jobs
+    // beyond maxQueued waiting ones are refused.
+    explicit WorkerPool(size_t threads = 0, size_t maxQueued = 4096);
+    ~WorkerPool();  // runs what is queued, then joins
+    WorkerPool(const WorkerPool&) = delete;
+    WorkerPool& operator=(const WorkerPool&) = delete;
+
+    // False when the queue is full (the job is dropped).
+    bool submit(std::function<void()> job);
+    size_t threads() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// Chooses the server instance for a request.
+using ServerFor = std::function<Server*(const HttpRequest&)>;
+
+struct StreamableHTTPOptions {
+    size_t maxBodyBytes = 4 << 20;
+    // Receives the transport's diagnostics; null discards them.
+    std::function<void(const std::string&)> logger;
+};
+
+// The Streamable HTTP transport, stateless: every POST is handled by itself
+// against a fresh session, no session id is issued or required, and the
+// server sends no requests of its own.
+std::unique_ptr<HttpHandler> newStreamableHTTPHandler(ServerFor serverFor, WorkerPool& pool,
+                                                      StreamableHTTPOptions options = {});
+
+struct SSEOptions {
+    size_t maxBodyBytes = 4 << 20;
+};
+
+// The HTTP-with-server-sent-events transport: a GET opens a session's event
+// stream, POSTs to the announced address carry the client's messages and
+// their answers travel on the stream. A session ends with its stream.
+std::unique_ptr<HttpHandler> newSSEHandler(ServerFor serverFor, WorkerPool& pool, SSEOptions options = {});
 
 }  // namespace mcp

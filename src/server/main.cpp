@@ -1,5 +1,5 @@
 // Entry point: reads the command line and the environment, builds the
-// server instance and serves MCP on standard input and output.
+// server instances and serves MCP on standard input and output or over HTTP.
 #include <fmt/chrono.h>
 #include <fmt/format.h>
 
@@ -13,6 +13,7 @@
 
 #include "artifact/artifact.hpp"
 #include "server/flags.hpp"
+#include "server/http.hpp"
 #include "server/server.hpp"
 #include "tools/tools.hpp"
 #include "version/version.hpp"
@@ -32,20 +33,29 @@ std::string envOr(const char* name) {
     return v ? v : "";
 }
 
-int serveStdio() {
+int serveStdio(mcp::Server& instance) {
     fmt::print(stderr, "Starting Barcode MCP Server on stdio...\n");
-    auto instance = server::newServer(/*withSkills=*/true, /*allowPath=*/true);
-    if (!instance) {
-        fmt::print(stderr, "Error: {}\n", instance.error().message);
-        return 1;
-    }
     std::ios::sync_with_stdio(false);
-    auto status = mcp::serveStdio(**instance, std::cin, std::cout);
+    auto status = mcp::serveStdio(instance, std::cin, std::cout);
     if (!status) {
         logLine(status.error().message);
         return 1;
     }
     return 0;
+}
+
+int serveHTTP(const std::string& addr, mcp::Server& primary) {
+    fmt::print(stderr, "Starting Barcode MCP Server on {}: Streamable HTTP at /mcp, legacy SSE at /sse\n",
+               addr);
+    auto legacy = server::newServer(/*withSkills=*/false, /*allowPath=*/false);
+    if (!legacy) {
+        fmt::print(stderr, "Error: {}\n", legacy.error().message);
+        return 1;
+    }
+    auto front = server::newHTTPServer(addr, primary, **legacy);
+    auto status = front->listenAndServe();
+    logLine("HTTP server failed: " + (status ? std::string("the listener stopped") : status.error().message));
+    return 1;
 }
 
 }  // namespace
@@ -79,19 +89,19 @@ int main(int argc, char** argv) {
     if (!flags.artifactAddr.empty()) {
         auto client = artifact::NewClientWithAddr(flags.artifactAddr);
         if (!client) {
-            fmt::print(stderr, "Warning: Could not connect to artifact server at {}: {}\n", flags.artifactAddr,
-                       client.error().message);
+            fmt::print(stderr, "Warning: Could not connect to artifact server at {}: {}\n",
+                       flags.artifactAddr, client.error().message);
         } else {
             tools::setArtifactClient(*client);
             fmt::print(stderr, "Connected to artifact server at {}\n", flags.artifactAddr);
         }
     }
 
-    if (!flags.addr.empty()) {
-        fmt::print(stderr, "Error: serving over HTTP ({}) is not available in this build yet; start without -addr "
-                           "to serve on stdio\n",
-                   flags.addr);
+    auto primary = server::newServer(/*withSkills=*/true, /*allowPath=*/flags.addr.empty());
+    if (!primary) {
+        fmt::print(stderr, "Error: {}\n", primary.error().message);
         return 1;
     }
-    return serveStdio();
+    if (!flags.addr.empty()) return serveHTTP(flags.addr, **primary);
+    return serveStdio(**primary);
 }
