@@ -147,15 +147,6 @@ public:
             exchange->respond(HttpResponse::text(400, "Bad Request: empty request body"));
             return;
         }
-        const std::string* versionHeader = request.headers.find("MCP-Protocol-Version");
-        if (versionHeader && !supportedVersion(*versionHeader)) {
-            exchange->respond(jsonResponse(
-                400, errorResponse(
-                         Json(),
-                         {errc::UnsupportedProtocolVersion, "Unsupported protocol version: " + *versionHeader,
-                          Json{{"supported", supportedVersionList()}, {"requested", *versionHeader}}})));
-            return;
-        }
         Server* server = serverFor_(request);
         if (!server) {
             exchange->respond(HttpResponse::text(404, "404 page not found"));
@@ -186,8 +177,24 @@ private:
         const auto bodyVersion = metaVersion(message);
         const bool modern = (versionHeader && *versionHeader == kModernVersion) ||
                             (bodyVersion && *bodyVersion == kModernVersion);
+        if (versionHeader && bodyVersion && *versionHeader != *bodyVersion) {
+            return jsonResponse(
+                400,
+                errorResponse(idOf(message), {errc::HeaderMismatch,
+                                              "MCP-Protocol-Version header " + detail::quote(*versionHeader) +
+                                                  " does not match the _meta protocol version " +
+                                                  detail::quote(*bodyVersion),
+                                              {}}));
+        }
         if (auto problem = headerMismatch(request.headers, message, modern)) {
             return jsonResponse(400, errorResponse(idOf(message), {errc::HeaderMismatch, *problem, {}}));
+        }
+        if (versionHeader && !supportedVersion(*versionHeader)) {
+            return jsonResponse(
+                400, errorResponse(
+                         idOf(message),
+                         {errc::UnsupportedProtocolVersion, "Unsupported protocol version: " + *versionHeader,
+                          Json{{"supported", supportedVersionList()}, {"requested", *versionHeader}}}));
         }
 
         // Stateless: every message gets a session of its own, already set up.
@@ -206,12 +213,15 @@ private:
             accepted.status = 202;
             return accepted;
         }
+        // Errors the HTTP status should tell: an unsupported version, and in
+        // the 2026-07-28 era an unknown method.
         auto err = response->find("error");
         if (err != response->end() && err->is_object()) {
             auto code = err->find("code");
-            if (code != err->end() && code->is_number_integer() &&
-                code->get<int>() == errc::UnsupportedProtocolVersion) {
-                return jsonResponse(400, *response);
+            if (code != err->end() && code->is_number_integer()) {
+                const int c = code->get<int>();
+                if (c == errc::UnsupportedProtocolVersion) return jsonResponse(400, *response);
+                if (modern && c == errc::MethodNotFound) return jsonResponse(404, *response);
             }
         }
         return eventStreamResponse(*response);

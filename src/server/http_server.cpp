@@ -31,6 +31,7 @@ using ErrorCode = boost::system::error_code;
 
 constexpr auto kHeaderTime = std::chrono::seconds(10);
 constexpr auto kIdleTime = std::chrono::seconds(120);
+constexpr auto kLingerTime = std::chrono::seconds(5);
 constexpr size_t kMaxBody = 4 << 20;
 constexpr uint32_t kHeaderLimit = 64 * 1024;
 
@@ -154,8 +155,26 @@ private:
     void writeResponse(mcp::HttpResponse response);
 
     void onWrite(ErrorCode ec, size_t) {
-        if (ec || !keepAlive_) return close();
+        if (ec) return close();
+        if (!keepAlive_) return lingerClose();
         awaitRequest();
+    }
+
+    // Ends the connection after an answer given before the whole request was
+    // read: stop sending, then read and drop what the client still sends for
+    // a short while, so that it sees the answer instead of a reset.
+    void lingerClose() {
+        ErrorCode ignored;
+        stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+        stream_.expires_after(kLingerTime);
+        drainUntilClosed();
+    }
+
+    void drainUntilClosed() {
+        stream_.async_read_some(net::buffer(drain_), [self = shared_from_this()](ErrorCode ec, size_t) {
+            if (ec) return self->close();
+            self->drainUntilClosed();
+        });
     }
 
     void flushStream();
@@ -188,7 +207,7 @@ private:
     std::string out_;
     std::function<void()> onClose_;
     std::shared_ptr<std::atomic<bool>> closedFlag_;
-    std::array<char, 512> drain_{};
+    std::array<char, 16384> drain_{};
 };
 
 // The way back for one request; any thread may use it once.
