@@ -147,36 +147,41 @@ std::vector<Decoded> decodeOnce(const GrayView& img, const pointMapper& mapper, 
     auto bmp = binaryBitmap(img, set);
     if (!bmp) return {};
     const ZXing::ImageView& view = *bmp;
-    // The 1-D readers of the platform library treat the image edge as a quiet
-    // zone, and a white border beside a dark image edge makes them lose codes
-    // that the bare image gives; they read the image inside the border.
-    const bool inner = border > 0 && img.width > 2 * border && img.height > 2 * border;
-    const ZXing::ImageView linearView =
-        inner ? view.cropped(border, border, img.width - 2 * border, img.height - 2 * border) : view;
-    const int linearOffset = inner ? border : 0;
+    // The platform readers lose some codes when the white border meets a dark
+    // image edge. Its 1-D readers treat the image edge as a quiet zone, so
+    // they read the image inside the border; the matrix readers read the
+    // bordered image and, when that gives nothing, the image inside it.
+    const bool hasInner = border > 0 && img.width > 2 * border && img.height > 2 * border;
+    const ZXing::ImageView innerView =
+        hasInner ? view.cropped(border, border, img.width - 2 * border, img.height - 2 * border) : view;
 
     struct rawResult {
         ZXing::Result r;
-        int offset;
+        int offset;  // from the coordinates of the view read to those of img
     };
     std::vector<rawResult> raw;
-    if (set == setAll || set == setMatrix) {
-        ZXing::Results multi = readWith(view, hintsFor(BarcodeFormat::QRCode, 0xff));
-        if (!multi.empty()) {
-            for (auto& r : multi) raw.push_back({std::move(r), 0});
-        } else {
-            ZXing::Results single = readWith(view, hintsFor(BarcodeFormat::QRCode, 1));
-            if (!single.empty()) raw.push_back({std::move(single.front()), 0});
+    auto readMatrix = [&](ZXing::BarcodeFormats formats, int maxSymbols) {
+        const ZXing::DecodeHints hints = hintsFor(formats, maxSymbols);
+        ZXing::Results rs = readWith(view, hints);
+        int offset = 0;
+        if (rs.empty() && hasInner) {
+            rs = readWith(innerView, hints);
+            offset = border;
         }
-    }
-    if (set == setSingleMatrix) {
-        ZXing::Results single = readWith(view, hintsFor(BarcodeFormat::QRCode, 1));
-        if (!single.empty()) raw.push_back({std::move(single.front()), 0});
-    }
+        for (auto& r : rs) raw.push_back({std::move(r), offset});
+    };
+    // With this reader library the single-symbol QR Code reader returns the
+    // first result of the multi-symbol one, so after a failing multi-symbol
+    // read it cannot succeed and is not run.
+    if (set == setAll || set == setMatrix) readMatrix(BarcodeFormat::QRCode, 0xff);
+    if (set == setSingleMatrix) readMatrix(BarcodeFormat::QRCode, 1);
     for (const namedReader& nr : readers(set)) {
-        const bool linear = !(nr.label == BarcodeFormat::DataMatrix || nr.label == BarcodeFormat::Aztec);
-        ZXing::Results one = readWith(linear ? linearView : view, hintsFor(nr.formats, 1));
-        if (!one.empty()) raw.push_back({std::move(one.front()), linear ? linearOffset : 0});
+        if (nr.label == BarcodeFormat::DataMatrix || nr.label == BarcodeFormat::Aztec) {
+            readMatrix(nr.formats, 1);
+            continue;
+        }
+        ZXing::Results one = readWith(innerView, hintsFor(nr.formats, 1));
+        if (!one.empty()) raw.push_back({std::move(one.front()), hasInner ? border : 0});
     }
     if (set == setAll || set == setLinear) {
         // PDF417: the system's own reader has not landed yet; this step

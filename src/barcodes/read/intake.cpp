@@ -334,20 +334,8 @@ DecodeResult webpDecode(const std::string& d) {
     Picture p;
     p.width = f.width;
     p.height = f.height;
-    if (f.format == 1 && !f.has_alpha) {
-        // Lossy without alpha: keep the luma plane.
-        int w = 0, h = 0, uvStride = 0, stride = 0;
-        uint8_t *u = nullptr, *v = nullptr;
-        uint8_t* y = WebPDecodeYUV(data, d.size(), &w, &h, &u, &v, &stride, &uvStride);
-        if (!y) return base::fail("invalid or truncated data");
-        p.kind = Picture::Kind::Luma;
-        p.stride = w;
-        p.pix.resize(static_cast<size_t>(w) * h);
-        for (int r = 0; r < h; ++r)
-            std::memcpy(&p.pix[static_cast<size_t>(r) * w], y + static_cast<size_t>(r) * stride, w);
-        WebPFree(y);
-        return p;
-    }
+    // Always through RGB: the luma plane of lossy WebP is limited-range
+    // (16..235), and its lower contrast costs 1-D readings.
     p.kind = Picture::Kind::RGBA;
     p.stride = 4 * p.width;
     p.pix.resize(static_cast<size_t>(p.stride) * p.height);
