@@ -1,5 +1,7 @@
 #include "barcodes/checks.hpp"
 
+#include "barcodes/aztec/symbol_plan.hpp"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -147,112 +149,6 @@ bool readNumber(std::string_view s, double& out) {
     return true;
 }
 
-// Aztec: the bits of a shortest high-level encoding of every prefix of
-// chars (Latin-1 code points), by dynamic programming over the five
-// character modes, each also inside a binary-shift run.
-std::vector<long> aztecPrefixBits(const std::vector<char32_t>& chars) {
-    enum { U, L, M, P, D, kModes };
-    // Latch costs in bits from mode to mode (via intermediate modes where needed).
-    static constexpr int kLatch[kModes][kModes] = {
-        {0, 5, 5, 10, 5},    // Upper
-        {9, 0, 5, 10, 5},    // Lower
-        {5, 5, 0, 5, 10},    // Mixed
-        {5, 10, 10, 0, 10},  // Punct
-        {4, 9, 9, 14, 0},    // Digit
-    };
-    auto width = [](int m) { return m == D ? 4 : 5; };
-    auto in = [](int m, char32_t c) {
-        constexpr std::string_view kMixed = "@\\^_`|~";
-        constexpr std::string_view kPunct = "!\"#$%&'()*+,-./:;<=>?[]{}";
-        switch (m) {
-            case U:
-                return c == ' ' || (c >= 'A' && c <= 'Z');
-            case L:
-                return c == ' ' || (c >= 'a' && c <= 'z');
-            case M:
-                return c == ' ' || (c >= 1 && c <= 13) || (c >= 27 && c <= 31) || c == 127 ||
-                       (c < 128 && kMixed.find(static_cast<char>(c)) != std::string_view::npos);
-            case P:
-                return c == '\r' || (c < 128 && kPunct.find(static_cast<char>(c)) != std::string_view::npos);
-            default:
-                return c == ' ' || c == ',' || c == '.' || (c >= '0' && c <= '9');
-        }
-    };
-    auto pair = [](char32_t a, char32_t b) {
-        return (a == '\r' && b == '\n') || (b == ' ' && (a == '.' || a == ',' || a == ':'));
-    };
-    constexpr long kInf = 1L << 40;
-    // Per position: the cost ending in each mode, and inside a binary-shift
-    // run entered from each mode: a short run (up to 31 bytes, 10-bit
-    // header) with its length, or a long one (21-bit header, up to 2078).
-    struct State {
-        std::array<long, kModes> mode;
-        std::array<long, kModes> bin;
-        std::array<int, kModes> run;
-        std::array<long, kModes> binLong;
-        std::array<int, kModes> runLong;
-    };
-    State init;
-    init.mode.fill(kInf);
-    init.bin.fill(kInf);
-    init.run.fill(0);
-    init.binLong.fill(kInf);
-    init.runLong.fill(0);
-    std::vector<State> dp(chars.size() + 1, init);
-    dp[0].mode[U] = 0;
-    std::vector<long> bits(chars.size() + 1, 0);
-    auto settle = [](State& st) {
-        // Leaving a binary run returns to the mode it was entered from.
-        for (int m = 0; m < kModes; ++m) st.mode[m] = std::min({st.mode[m], st.bin[m], st.binLong[m]});
-        return *std::min_element(st.mode.begin(), st.mode.end());
-    };
-    for (size_t i = 0; i < chars.size(); ++i) {
-        State& cur = dp[i];
-        bits[i] = settle(cur);
-        const char32_t c = chars[i];
-        State& next = dp[i + 1];
-        for (int from = 0; from < kModes; ++from) {
-            const long base = cur.mode[from];
-            if (base >= kInf) continue;
-            for (int to = 0; to < kModes; ++to) {
-                if (in(to, c)) next.mode[to] = std::min(next.mode[to], base + kLatch[from][to] + width(to));
-            }
-            // Shifts for one character.
-            if (from != P && in(P, c)) next.mode[from] = std::min(next.mode[from], base + width(from) + 5);
-            if ((from == L || from == D) && in(U, c)) {
-                next.mode[from] = std::min(next.mode[from], base + width(from) + 5);
-            }
-            // Pairs in punctuation mode, latched or shifted.
-            if (i + 1 < chars.size() && pair(c, chars[i + 1])) {
-                State& after = dp[i + 2];
-                after.mode[P] = std::min(after.mode[P], base + kLatch[from][P] + 5);
-                if (from != P) after.mode[from] = std::min(after.mode[from], base + width(from) + 5);
-            }
-            // Binary shift (from Upper, Lower or Mixed; Digit and Punct latch to Upper first).
-            const int host = (from == D || from == P) ? U : from;
-            const long start = base + kLatch[from][host] + 10 + 8;
-            if (start < next.bin[host]) next.bin[host] = start, next.run[host] = 1;
-        }
-        for (int m = 0; m < kModes; ++m) {
-            if (cur.bin[m] < kInf) {
-                if (cur.run[m] < 31) {
-                    const long more = cur.bin[m] + 8;
-                    if (more < next.bin[m]) next.bin[m] = more, next.run[m] = cur.run[m] + 1;
-                } else {
-                    const long more = cur.bin[m] + 8 + 11;  // the length no longer fits 5 bits
-                    if (more < next.binLong[m]) next.binLong[m] = more, next.runLong[m] = cur.run[m] + 1;
-                }
-            }
-            if (cur.binLong[m] < kInf && cur.runLong[m] < 2078) {
-                const long more = cur.binLong[m] + 8;
-                if (more < next.binLong[m]) next.binLong[m] = more, next.runLong[m] = cur.runLong[m] + 1;
-            }
-        }
-    }
-    bits[chars.size()] = settle(dp[chars.size()]);
-    return bits;
-}
-
 // Largest prefixes (in characters) the capacity model of the symbology
 // expects to fit, ascending; empty when it has no model.
 std::vector<size_t> modelGuesses(std::string_view type, std::string_view data,
@@ -260,22 +156,21 @@ std::vector<size_t> modelGuesses(std::string_view type, std::string_view data,
     const size_t known = offsets.size() - 1;  // characters whose offsets are known
     if (type == "code128") return {std::min<size_t>(known, 80)};
     if (type == "aztec") {
-        // The largest symbol has 19968 bits; the error correction takes a
-        // share of the data's bits plus 11. Encoders apply the share exactly
-        // or rounded up to the next eighth: one guess for each.
-        const std::vector<long> bits = aztecPrefixBits(base::decodeRunes(data.substr(0, offsets.back())));
+        // The encoder's own symbol planner (no error correction or layout)
+        // tells exactly which prefixes fit; the encoder then confirms.
+        const std::vector<char32_t> chars = base::decodeRunes(data.substr(0, offsets.back()));
+        std::string bytes;
+        bytes.reserve(chars.size());
+        for (char32_t c : chars) bytes.push_back(static_cast<char>(c & 0xFF));
         const int share = opts.AztecECCPercent > 0 ? opts.AztecECCPercent : 23;
-        const int eighths = std::clamp((share * 8 + 99) / 100, 1, 8);
-        std::vector<size_t> out;
-        for (int pct : {eighths * 100 / 8, share}) {
-            size_t best = 0;
-            for (size_t k = 1; k < bits.size(); ++k) {
-                if (bits[k] + bits[k] * pct / 100 + 11 <= 19968) best = k;
-            }
-            out.push_back(best);
+        auto fits = [&](size_t k) { return aztec::detail::planSymbol(std::string_view(bytes).substr(0, k), share).ok(); };
+        size_t lo = 0, hi = bytes.size();
+        if (fits(hi)) return {hi};
+        while (hi - lo > 1) {
+            const size_t mid = lo + (hi - lo) / 2;
+            (fits(mid) ? lo : hi) = mid;
         }
-        std::sort(out.begin(), out.end());
-        return out;
+        return {lo};
     }
     if (type == "qr") {
         // One segment for the whole text: numeric, alphanumeric or byte mode,

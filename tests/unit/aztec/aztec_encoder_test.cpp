@@ -248,9 +248,16 @@ TEST(AztecEncoder, ReadsBackTheLargestSymbols) {
 // larger there. At 23 % the size lies between those at 12 and 25 %.
 TEST(AztecEncoder, SymbolSizesMatchReferenceWriter) {
     constexpr size_t kStride = 32;
+#ifdef AZTEC_SHORT_SWEEP
+    // Sanitizer builds run many times slower: one text kind of each sort at one share is enough there.
+    const std::vector<std::pair<const char*, bool>> cases = {{"latin1", true}, {"mixed", false}};
+    const std::vector<std::pair<int, int>> levels = {{2, 25}};
+#else
     const std::vector<std::pair<const char*, bool>> cases = {{"digits", true}, {"punct", true},
                                                              {"latin1", true}, {"binary", true},
                                                              {"alnum", false}, {"mixed", false}};
+    const std::vector<std::pair<int, int>> levels = {{1, 12}, {2, 25}, {4, 50}};
+#endif
     int compared = 0, comparedEqual = 0, boundaries = 0, smaller = 0;
     for (const auto& [name, equal] : cases) {
         const Generator& g = *std::find_if(generators().begin(), generators().end(), [&](const Generator& x) {
@@ -265,7 +272,7 @@ TEST(AztecEncoder, SymbolSizesMatchReferenceWriter) {
             auto plan = detail::planSymbol(it->second, percent);
             return plan ? detail::symbolSize(plan->compact, plan->layers) : -1;
         };
-        for (const auto& [level, percent] : {std::pair{1, 12}, {2, 25}, {4, 50}}) {
+        for (const auto& [level, percent] : levels) {
             auto compare = [&](size_t n) {
                 const int ours = size(n, percent),
                           theirs = zxingSize(std::string_view(full.data(), n), level);
