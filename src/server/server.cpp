@@ -1,5 +1,7 @@
 #include "server/server.hpp"
 
+#include "mcpskills/mcpskills.hpp"
+#include "skillFiles.hpp"
 #include "tools/tools.hpp"
 #include "version/version.hpp"
 
@@ -46,6 +48,14 @@ mcp::Json capabilities(bool withSkills) {
     return caps;
 }
 
+base::Status registerSkills(mcp::Server& server) {
+    auto tree = skillFiles().sub("skills");
+    if (!tree) return base::fail(std::move(tree).error());
+    auto skills = mcpskills::Serve(server, *tree);
+    if (!skills) return base::fail("skills: " + skills.error().message);
+    return {};
+}
+
 base::Result<std::unique_ptr<mcp::Server>> newServer(bool withSkills, bool allowPath) {
     mcp::ServerOptions opts;
     opts.name = "zorvan-barcode-server";
@@ -67,6 +77,10 @@ base::Result<std::unique_ptr<mcp::Server>> newServer(bool withSkills, bool allow
     tools::registerCommunicationTools(*server);
     tools::registerDecodeTools(*server, allowPath);
     tools::registerPrompts(*server);
+    if (withSkills) {
+        if (auto status = registerSkills(*server); !status) return base::fail(std::move(status).error());
+    }
+    if (auto status = server->registrationStatus(); !status) return base::fail(std::move(status).error());
     return server;
 }
 
