@@ -366,7 +366,6 @@ void Connection::writeResponse(mcp::HttpResponse response) {
     res.body() = std::move(response.body);
     res.keep_alive(keepAlive_);
     res.prepare_payload();
-    if (response.status == 202 && res.body().empty()) res.content_length(0);
     http::async_write(stream_, res, [self = shared_from_this(), keep = response_](ErrorCode ec, size_t n) {
         self->onWrite(ec, n);
     });
