@@ -3,6 +3,8 @@
 // the first problem it finds as an InputError, or nothing.
 #pragma once
 
+#include "base/quote.hpp"
+
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -57,7 +59,7 @@ namespace detail {
 // The text in double quotes with backslash escapes: \" \\ \a \b \f \n \r \t
 // \v, \xNN for other control bytes and invalid UTF-8, \uNNNN or \UNNNNNNNN
 // for non-printing characters.
-std::string quoteText(std::string_view s);
+inline std::string quoteText(std::string_view s) { return base::quote(s); }
 
 // A size every encodable text of the symbology stays within, in characters
 // and in UTF-8 bytes; longer texts fail without asking the encoder.

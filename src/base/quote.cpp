@@ -2,10 +2,10 @@
 #include <string>
 #include <string_view>
 
+#include "base/quote.hpp"
 #include "base/utf8.hpp"
-#include "mcpskills/detail.hpp"
 
-namespace mcpskills::detail {
+namespace base {
 
 namespace {
 
@@ -84,4 +84,4 @@ std::string quote(std::string_view s) {
     return out;
 }
 
-}  // namespace mcpskills::detail
+}  // namespace base

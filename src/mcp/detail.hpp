@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/quote.hpp"
 #include "base/result.hpp"
 #include "mcp/mcp.hpp"
 
@@ -16,9 +17,7 @@ namespace mcp::detail {
 // Standard base64 with padding.
 std::string base64Encode(std::string_view bytes);
 
-// A text in double quotes with backslash escapes for quotes, backslashes and
-// control characters.
-std::string quote(std::string_view s);
+using base::quote;
 
 // A JSON value as short text for messages (cut after maxBytes).
 std::string shortDump(const Json& value, size_t maxBytes = 80);

@@ -4,10 +4,10 @@
 #include <string>
 #include <string_view>
 
+#include "base/quote.hpp"
+
 namespace mcpskills::detail {
 
-// s in double quotes, with backslash escapes for quotes, backslashes, control
-// and other invisible characters (\n, \x01, \u00a0) and invalid bytes (\xff).
-std::string quote(std::string_view s);
+using base::quote;
 
 }  // namespace mcpskills::detail
