@@ -16,6 +16,7 @@ const CASES = [
   ['qr', 'https://example.com/gr\u00fc\u00dfe?x=1&y=\u20ac', 'https://example.com/gr\u00fc\u00dfe?x=1&y=\u20ac', [256, 256]],
   ['datamatrix', 'Hello DataMatrix 12345', 'Hello DataMatrix 12345', [256, 256]],
   ['aztec', 'Aztec ticket 42 / seat 7A', 'Aztec ticket 42 / seat 7A', [256, 256]],
+  ['pdf417', 'M1DOE/JOHN EABC123 FRAJFKAF 0123 100Y012A0001 100', 'M1DOE/JOHN EABC123 FRAJFKAF 0123 100Y012A0001 100', [600, 200]],
   ['code128', 'Code-128 abc!', 'Code-128 abc!', [600, 150]],
   ['code39', 'CODE39 TEST-1', 'CODE39 TEST-1', [600, 150]],
   ['ean13', '400638133393', '4006381333931', [450, 150]],
@@ -108,6 +109,7 @@ test('error results name the problem', async (t) => {
     [{ type: 'ean13', data: '4006381333932' }, /^Error generating barcode: invalid ean13: wrong check digit 2, expected 1 \(4006381333931\)$/],
     [{ type: 'ean13', data: '12345' }, /^Error generating barcode: invalid ean13: needs 13 digits \(or 12 without check digit\)$/],
     [{ type: 'qr', data: ' \n\t ' }, /^Error generating barcode: data must not be empty$/],
+    [{ type: 'pdf417', data: 'x'.repeat(2000) }, /^Error generating barcode: too much data for pdf417: 2000 characters \(2000 bytes\), at most \d+ characters of this content fit \u2014 shorten it, or use qr$/],
   ];
   for (const [args, expected] of cases) {
     await t.test(JSON.stringify(args), async () => {
