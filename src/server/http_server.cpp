@@ -14,6 +14,7 @@
 #include <chrono>
 #include <deque>
 #include <exception>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -116,6 +117,9 @@ private:
     void readHeader() {
         parser_.emplace();
         parser_->header_limit(kHeaderLimit);
+        // The route's own limit applies once the path is known. (An empty
+        // limit compares as exceeded in this Beast version: use the largest.)
+        parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
         stream_.expires_after(kHeaderTime);
         http::async_read_header(stream_, buffer_, *parser_,
                                 beast::bind_front_handler(&Connection::onHeader, shared_from_this()));

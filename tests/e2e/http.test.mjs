@@ -177,6 +177,7 @@ test('a body of 4 MiB + 1 byte is refused with 413', async () => {
   // Exactly the limit is read (and then found not to be JSON).
   const r = await raw(srv.port, 'POST', '/mcp', { headers: MCP_HEADERS, body: ' '.repeat(4194304) });
   assert.equal(r.status, 400);
+  assert.equal(JSON.parse(r.body).error.code, -32700);
 });
 
 test('cross-origin check and loopback Host names', async () => {
@@ -314,9 +315,12 @@ test('a slow call does not hold up a ping on another connection', async () => {
   const pingMs = Date.now() - started;
   assert.deepEqual(eventMessage(ping.body), { jsonrpc: '2.0', id: 2, result: {} });
   const slowStart = Date.now();
-  await slow;
+  const result = eventMessage((await slow).body).result;
   const slowMs = Date.now() - slowStart;
+  assert.equal(result.isError, true);
+  assert.match(result.content[0].text, /^no barcode found/i);
   assert.ok(pingMs < 500, `ping took ${pingMs} ms while the slow call ran another ${slowMs} ms`);
+  assert.ok(slowMs > pingMs, `the slow call took ${slowMs} ms, the ping ${pingMs} ms`);
 });
 
 test('a client that sends its headers slower than 10 s is cut off', { timeout: 20000 }, async () => {
