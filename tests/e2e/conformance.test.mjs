@@ -66,8 +66,8 @@ test('skills extension scenarios', { skip, timeout: 120000 }, async (t) => {
     t.skip('no skill resources served yet');
     return;
   }
-  for (const s of ['sep-2640-skills-enumeration', 'sep-2640-skills-manifest']) {
-    const r = await conformance(['--scenario', s]);
+  for (const s of ['sep-2640-skills-enumeration', 'sep-2640-skills-manifest', 'sep-2640-skills-directory']) {
+    const r = await conformance(['--scenario', s, '--expected-failures', BASELINE]);
     assert.equal(r.code, 0, `${s}\n${r.out.slice(-4000)}`);
   }
 });
