@@ -7,6 +7,7 @@
 #include "barcodes/generate.hpp"
 #include "barcodes/image.hpp"
 #include "barcodes/png.hpp"
+#include "barcodes/read/read.hpp"
 #include "barcodes/retail.hpp"
 #include "barcodes/svg.hpp"
 #include "barcodes/types.hpp"
