@@ -1,5 +1,5 @@
-// The barcode generation engine: symbologies, options, generation, input
-// checks, SVG and PNG output and the retail check-digit validation.
+// The barcode engine: symbologies, options, generation, input checks, SVG
+// and PNG output, the retail check-digit validation and the reading engine.
 #pragma once
 
 #include "barcodes/checks.hpp"
