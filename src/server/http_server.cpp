@@ -484,6 +484,10 @@ private:
         } else if (host.find(':') != std::string::npos) {
             return base::fail("listen tcp " + addr_ + ": too many colons in address");
         }
+        // A numeric port beyond 65535 would otherwise wrap around in the resolver.
+        if (!port.empty() && port.find_first_not_of("0123456789") == std::string::npos &&
+            (port.size() > 5 || std::stoul(port) > 65535))
+            return base::fail("listen tcp " + addr_ + ": address " + port + ": invalid port");
         ErrorCode ec;
         tcp::resolver resolver(ioc_);
         auto flags = tcp::resolver::passive;

@@ -135,9 +135,13 @@ test('command line', async (t) => {
       assert.equal(r.stdout, '');
     }
   });
-  await t.test('-addr is refused while HTTP serving is not built in', async () => {
-    const r = await runServer(['-addr=:0']);
-    assert.equal(r.code, 1);
-    assert.match(r.stderr, /HTTP/);
+  await t.test('a listen address that cannot be used ends with the log line and status 1', async () => {
+    for (const addr of ['nonsense', '127.0.0.1:99999', '203.0.113.7:8080']) {
+      const r = await runServer(['-addr', addr]);
+      assert.equal(r.code, 1, addr);
+      assert.match(r.stderr, new RegExp(`Starting Barcode MCP Server on ${addr.replace(/\./g, '\\.')}: Streamable HTTP at /mcp, legacy SSE at /sse`));
+      assert.match(r.stderr, /\n\d{4}\/\d{2}\/\d{2} \d{2}:\d{2}:\d{2} HTTP server failed: /);
+      assert.equal(r.stdout, '');
+    }
   });
 });
