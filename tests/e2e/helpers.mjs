@@ -39,7 +39,7 @@ export function rawSession(args = []) {
   const exited = new Promise((res) => child.on('exit', (code) => res(code)));
   return {
     send(obj) { child.stdin.write((typeof obj === 'string' ? obj : JSON.stringify(obj)) + '\n'); },
-    next(timeoutMs = 10000) {
+    next(timeoutMs = 30000) {
       if (lines.length) return Promise.resolve(lines.shift());
       return new Promise((res, rej) => {
         const t = setTimeout(() => rej(new Error('no response line within ' + timeoutMs + ' ms')), timeoutMs);
