@@ -351,7 +351,7 @@ TEST(QuoteText, BackslashEscapesLikeAGoQuotedString) {
     EXPECT_EQ(detail::quoteText("\U000F0000"), "\"\\U000f0000\"");
 }
 
-// The search of the specification: plain bisection over character prefixes.
+// The reference search: plain bisection over character prefixes.
 size_t bisect(std::string_view type, const std::vector<std::string>& prefixes, const BarcodeOptions& opts) {
     size_t lo = 1;
     size_t hi = prefixes.size() - 1;
