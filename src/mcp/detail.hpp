@@ -43,4 +43,8 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// Whether a protocol version is one this layer speaks, and all of them as a JSON list.
+bool supportedVersion(const std::string& v);
+Json supportedVersionList();
+
 }  // namespace mcp::detail

@@ -31,18 +31,6 @@ bool isBuiltin(const std::string& method) {
     return method.rfind("notifications/", 0) == 0;
 }
 
-bool supportedVersion(const std::string& v) {
-    if (v == kModernVersion) return true;
-    const auto& hs = handshakeVersions();
-    return std::find(hs.begin(), hs.end(), v) != hs.end();
-}
-
-Json supportedVersionList() {
-    Json list = Json::array();
-    for (const auto& v : handshakeVersions()) list.push_back(v);
-    list.push_back(kModernVersion);
-    return list;
-}
 
 RpcError invalidParams(std::string message) {
     return RpcError{errc::InvalidParams, std::move(message), {}};
@@ -295,7 +283,7 @@ base::Result<Json, RpcError> Server::Impl::initialize(const Call& call, Session&
 Json Server::Impl::discover() const {
     Json r = Json::object();
     r["resultType"] = "complete";
-    r["supportedVersions"] = supportedVersionList();
+    r["supportedVersions"] = detail::supportedVersionList();
     r["capabilities"] = options.capabilities;
     putIfNotEmpty(r, "instructions", options.instructions);
     addCacheHints(r, "server/discover");
@@ -540,11 +528,11 @@ std::optional<Json> Server::handle(const Json& message, Session& session,
                 auto v = metaIt->find(kMetaVersion);
                 if (v != metaIt->end()) {
                     std::string requested = v->is_string() ? v->get<std::string>() : serialize(*v);
-                    if (!v->is_string() || !supportedVersion(requested)) {
+                    if (!v->is_string() || !detail::supportedVersion(requested)) {
                         return errorResponse(
                             id,
                             {errc::UnsupportedProtocolVersion, "Unsupported protocol version: " + requested,
-                             Json{{"supported", supportedVersionList()}, {"requested", requested}}});
+                             Json{{"supported", detail::supportedVersionList()}, {"requested", requested}}});
                     }
                     call.ctx.protocolVersion = std::move(requested);
                     call.modern = call.ctx.protocolVersion == kModernVersion;
@@ -617,3 +605,20 @@ Json errorResponse(const Json& id, const RpcError& error) {
 }
 
 }  // namespace mcp
+
+namespace mcp::detail {
+
+bool supportedVersion(const std::string& v) {
+    if (v == kModernVersion) return true;
+    const auto& hs = handshakeVersions();
+    return std::find(hs.begin(), hs.end(), v) != hs.end();
+}
+
+Json supportedVersionList() {
+    Json list = Json::array();
+    for (const auto& v : handshakeVersions()) list.push_back(v);
+    list.push_back(kModernVersion);
+    return list;
+}
+
+}  // namespace mcp::detail

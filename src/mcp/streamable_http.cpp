@@ -15,18 +15,6 @@ namespace {
 
 constexpr const char* kMetaVersion = "io.modelcontextprotocol/protocolVersion";
 
-bool supportedVersion(const std::string& v) {
-    if (v == kModernVersion) return true;
-    const auto& hs = handshakeVersions();
-    return std::find(hs.begin(), hs.end(), v) != hs.end();
-}
-
-Json supportedVersionList() {
-    Json list = Json::array();
-    for (const auto& v : handshakeVersions()) list.push_back(v);
-    list.push_back(kModernVersion);
-    return list;
-}
 
 // An Accept value that admits both JSON and event streams (wildcards count).
 bool acceptsBoth(const std::string* accept) {
@@ -189,12 +177,12 @@ private:
         if (auto problem = headerMismatch(request.headers, message, modern)) {
             return jsonResponse(400, errorResponse(idOf(message), {errc::HeaderMismatch, *problem, {}}));
         }
-        if (versionHeader && !supportedVersion(*versionHeader)) {
+        if (versionHeader && !detail::supportedVersion(*versionHeader)) {
             return jsonResponse(
                 400, errorResponse(
                          idOf(message),
                          {errc::UnsupportedProtocolVersion, "Unsupported protocol version: " + *versionHeader,
-                          Json{{"supported", supportedVersionList()}, {"requested", *versionHeader}}}));
+                          Json{{"supported", detail::supportedVersionList()}, {"requested", *versionHeader}}}));
         }
 
         // Stateless: every message gets a session of its own, already set up.
