@@ -313,7 +313,11 @@ TEST(AztecEncoder, SymbolSizesMatchReferenceWriter) {
             }
         }
     }
+#ifdef AZTEC_SHORT_SWEEP
+    EXPECT_GT(boundaries, 50);
+#else
     EXPECT_GT(boundaries, 500);
+#endif
     std::printf("compared %d lengths at %d size changes with zxing-cpp: %d required equal, %d smaller\n",
                 compared, boundaries, comparedEqual, smaller);
 }
