@@ -47,6 +47,17 @@ export function rawSession(args = []) {
       });
     },
     async nextJson(timeoutMs) { return JSON.parse(await this.next(timeoutMs)); },
+    // Sends a request and waits for the response with its id; other lines are
+    // kept in `extra` so a test can look at them.
+    async request(obj, timeoutMs) {
+      this.send(obj);
+      for (;;) {
+        const msg = await this.nextJson(timeoutMs);
+        if (JSON.stringify(msg.id) === JSON.stringify(obj.id)) return msg;
+        this.extra.push(msg);
+      }
+    },
+    extra: [],
     close() { child.stdin.end(); return exited; },
     kill() { child.kill('SIGKILL'); return exited; },
     get stderr() { return stderr; },

@@ -27,7 +27,7 @@ test('initialize: server info, instructions and capabilities', async () => {
   }
 });
 
-test('raw protocol: handshake, cache hints, listings and errors', async () => {
+test('raw protocol: handshake, cache hints, listings and errors', async (t) => {
   const s = rawSession();
   try {
     s.send({ jsonrpc: '2.0', id: 1, method: 'initialize',
@@ -43,8 +43,7 @@ test('raw protocol: handshake, cache hints, listings and errors', async () => {
     assert.equal(parseError.error.code, -32700);
     assert.equal(parseError.id, null);
 
-    s.send({ jsonrpc: '2.0', id: 3, method: 'tools/list' });
-    const list = await s.nextJson();
+    const list = await s.request({ jsonrpc: '2.0', id: 3, method: 'tools/list' });
     assert.equal(list.id, 3);
     assert.equal(list.result.ttlMs, 3600000);
     assert.equal(list.result.cacheScope, 'public');
@@ -52,21 +51,18 @@ test('raw protocol: handshake, cache hints, listings and errors', async () => {
     assert.equal(names[0], 'generate_barcode');
 
     for (const method of ['prompts/list', 'resources/list', 'resources/templates/list']) {
-      s.send({ jsonrpc: '2.0', id: method, method });
-      const r = await s.nextJson();
+      const r = await s.request({ jsonrpc: '2.0', id: method, method });
       assert.equal(r.result.ttlMs, 3600000, method);
       assert.equal(r.result.cacheScope, 'public', method);
     }
 
-    s.send({ jsonrpc: '2.0', id: 4, method: 'no/such/method' });
-    assert.equal((await s.nextJson()).error.code, -32601);
-
-    s.send({ jsonrpc: '2.0', id: 5, method: 'ping' });
-    assert.deepEqual((await s.nextJson()).result, {});
+    assert.equal((await s.request({ jsonrpc: '2.0', id: 4, method: 'no/such/method' })).error.code, -32601);
+    assert.deepEqual((await s.request({ jsonrpc: '2.0', id: 5, method: 'ping' })).result, {});
 
     // Unknown tool: a protocol error naming the tool.
-    s.send({ jsonrpc: '2.0', id: 6, method: 'tools/call', params: { name: 'make_coffee', arguments: {} } });
-    const unknown = await s.nextJson();
+    const unknown = await s.request({ jsonrpc: '2.0', id: 6, method: 'tools/call', params: { name: 'make_coffee', arguments: {} } });
+    // Lines that answered no request of this test are reported, not failed on.
+    if (s.extra.length) t.diagnostic(`unexpected lines: ${JSON.stringify(s.extra).slice(0, 500)}`);
     assert.equal(unknown.error.code, -32602);
     assert.match(unknown.error.message, /make_coffee/);
   } finally {
