@@ -2,7 +2,6 @@
 // PNG at the default 600x200 size, and libzint encoding and rasterising the
 // same text with its bitmap written as PNG by libspng in memory.
 #include <benchmark/benchmark.h>
-#include <spng.h>
 #include <zint.h>
 #include <zlib.h>
 
@@ -12,6 +11,7 @@
 #include <string>
 
 #include "barcodes/barcodes.hpp"
+#include "zint_png.hpp"
 #include "pdf417/pdf417.hpp"
 
 namespace {
@@ -58,32 +58,6 @@ void BM_PDF417_GeneratePNG_300B_600x200(benchmark::State& state) {
 }
 BENCHMARK(BM_PDF417_GeneratePNG_300B_600x200);
 
-// libzint 2.11 has no in-memory PNG output: its RGB bitmap goes through
-// libspng as 8-bit RGB, at libspng's defaults or at the settings GeneratePNG
-// uses (up filter, run-length deflate).
-std::string bitmapToPNG(const unsigned char* rgb, int w, int h, bool ourSettings) {
-    std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)> ctx(spng_ctx_new(SPNG_CTX_ENCODER), spng_ctx_free);
-    spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1);
-    if (ourSettings) {
-        spng_set_option(ctx.get(), SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_UP);
-        spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_STRATEGY, Z_RLE);
-    }
-    spng_ihdr ihdr{};
-    ihdr.width = static_cast<std::uint32_t>(w);
-    ihdr.height = static_cast<std::uint32_t>(h);
-    ihdr.bit_depth = 8;
-    ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR;
-    spng_set_ihdr(ctx.get(), &ihdr);
-    if (spng_encode_image(ctx.get(), rgb, static_cast<size_t>(w) * h * 3, SPNG_FMT_PNG,
-                          SPNG_ENCODE_FINALIZE) != 0)
-        return {};
-    size_t len = 0;
-    int err = 0;
-    void* buf = spng_get_png_buffer(ctx.get(), &len, &err);
-    std::string out(static_cast<const char*>(buf), buf ? len : 0);
-    std::free(buf);
-    return out;
-}
 
 void runZint(benchmark::State& state, bool withPNG, bool ourSettings) {
     size_t bytes = 0;
@@ -104,7 +78,7 @@ void runZint(benchmark::State& state, bool withPNG, bool ourSettings) {
         w = sym->bitmap_width;
         h = sym->bitmap_height;
         if (withPNG) {
-            std::string png = bitmapToPNG(sym->bitmap, w, h, ourSettings);
+            std::string png = bench::bitmapToPNG(sym->bitmap, w, h, ourSettings);
             bytes = png.size();
             benchmark::DoNotOptimize(png);
         }

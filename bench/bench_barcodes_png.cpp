@@ -1,7 +1,6 @@
 // PNG output against libzint producing a PNG of the same symbol in memory,
 // and the cost of the capacity search on 20,000 characters of text.
 #include <benchmark/benchmark.h>
-#include <spng.h>
 #include <zint.h>
 #include <zlib.h>
 
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "barcodes/barcodes.hpp"
+#include "zint_png.hpp"
 #include "barcodes/encode.hpp"
 
 namespace {
@@ -42,33 +42,6 @@ void BM_GeneratePNG_EAN13_450x150(benchmark::State& s) {
 BENCHMARK(BM_GeneratePNG_QR_256x256);
 BENCHMARK(BM_GeneratePNG_EAN13_450x150);
 
-// libzint 2.11 has no in-memory PNG output: encode and rasterise with zint,
-// then write its RGB bitmap as 8-bit RGB PNG with libspng, at libspng's
-// default settings (adaptive filters, as zint's own PNG writer through
-// libpng) or at the settings GeneratePNG uses.
-std::string bitmapToPNG(const unsigned char* rgb, int w, int h, bool ourSettings) {
-    std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)> ctx(spng_ctx_new(SPNG_CTX_ENCODER), spng_ctx_free);
-    spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1);
-    if (ourSettings) {
-        spng_set_option(ctx.get(), SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_UP);
-        spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_STRATEGY, Z_RLE);
-    }
-    spng_ihdr ihdr{};
-    ihdr.width = static_cast<std::uint32_t>(w);
-    ihdr.height = static_cast<std::uint32_t>(h);
-    ihdr.bit_depth = 8;
-    ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR;
-    spng_set_ihdr(ctx.get(), &ihdr);
-    if (spng_encode_image(ctx.get(), rgb, static_cast<size_t>(w) * h * 3, SPNG_FMT_PNG,
-                          SPNG_ENCODE_FINALIZE) != 0)
-        return {};
-    size_t len = 0;
-    int err = 0;
-    void* buf = spng_get_png_buffer(ctx.get(), &len, &err);
-    std::string out(static_cast<const char*>(buf), buf ? len : 0);
-    std::free(buf);
-    return out;
-}
 
 void runZint(benchmark::State& state, int symbology, int option1, float scale, float height,
              const std::string& data, bool ourSettings = false) {
@@ -89,7 +62,7 @@ void runZint(benchmark::State& state, int symbology, int option1, float scale, f
             ZBarcode_Delete(sym);
             break;
         }
-        std::string png = bitmapToPNG(sym->bitmap, sym->bitmap_width, sym->bitmap_height, ourSettings);
+        std::string png = bench::bitmapToPNG(sym->bitmap, sym->bitmap_width, sym->bitmap_height, ourSettings);
         bytes = png.size();
         w = sym->bitmap_width;
         h = sym->bitmap_height;
