@@ -5,9 +5,11 @@
 #include <ZXing/ImageView.h>
 #include <ZXing/ReadBarcode.h>
 
+#include <optional>
 #include <set>
 
 #include "barcodes/read/detail.hpp"
+#include "pdf417decode/reader.hpp"
 
 namespace barcodes {
 namespace detail {
@@ -156,10 +158,18 @@ std::vector<Decoded> decodeOnce(const GrayView& img, const pointMapper& mapper, 
         hasInner ? view.cropped(border, border, img.width - 2 * border, img.height - 2 * border) : view;
 
     struct rawResult {
-        ZXing::Result r;
+        int format;  // the reader library's format value
+        std::string text;
+        // In the coordinates of the view read; absent points are skipped.
+        std::vector<std::optional<ZXing::PointF>> points;
         int offset;  // from the coordinates of the view read to those of img
     };
     std::vector<rawResult> raw;
+    auto take = [&raw](ZXing::Result& r, int offset) {
+        rawResult one{static_cast<int>(r.format()), r.text(), {}, offset};
+        for (const auto& p : r.position()) one.points.emplace_back(ZXing::PointF(p.x, p.y));
+        raw.push_back(std::move(one));
+    };
     auto readMatrix = [&](ZXing::BarcodeFormats formats, int maxSymbols) {
         const ZXing::DecodeHints hints = hintsFor(formats, maxSymbols);
         ZXing::Results rs = readWith(view, hints);
@@ -168,7 +178,7 @@ std::vector<Decoded> decodeOnce(const GrayView& img, const pointMapper& mapper, 
             rs = readWith(innerView, hints);
             offset = border;
         }
-        for (auto& r : rs) raw.push_back({std::move(r), offset});
+        for (auto& r : rs) take(r, offset);
     };
     // With this reader library the single-symbol QR Code reader returns the
     // first result of the multi-symbol one, so after a failing multi-symbol
@@ -181,19 +191,33 @@ std::vector<Decoded> decodeOnce(const GrayView& img, const pointMapper& mapper, 
             continue;
         }
         ZXing::Results one = readWith(innerView, hintsFor(nr.formats, 1));
-        if (!one.empty()) raw.push_back({std::move(one.front()), hasInner ? border : 0});
+        if (!one.empty()) take(one.front(), hasInner ? border : 0);
     }
     if (set == setAll || set == setLinear) {
-        // PDF417: the system's own reader has not landed yet; this step
-        // contributes nothing until it does.
+        // PDF417 with our own reader, on the whole image read; its vertices
+        // are in the frame of the matrix as turned for detection.
+        const pdf417decode::luminanceView lum{img.data, img.width, img.height, img.stride};
+        if (auto found = pdf417decode::Reader{}.DecodeMultiple(lum)) {
+            for (auto& symbol : *found) {
+                rawResult one{static_cast<int>(BarcodeFormat::PDF417), std::move(symbol.text), {}, 0};
+                for (const auto& v : symbol.points) {
+                    if (v) {
+                        one.points.emplace_back(ZXing::PointF(v->x, v->y));
+                    } else {
+                        one.points.emplace_back(std::nullopt);
+                    }
+                }
+                raw.push_back(std::move(one));
+            }
+        }
     }
 
     std::vector<Decoded> out;
     std::set<std::string> keys;
-    for (const auto& [r, offset] : raw) {
+    for (auto& r : raw) {
         Decoded d;
-        d.Type = typeOfFormat(static_cast<int>(r.format()));
-        d.Text = r.text();
+        d.Type = typeOfFormat(r.format);
+        d.Text = std::move(r.text);
         if (d.Type == "ean13" && !d.Text.empty() && d.Text[0] == '0') {
             d.Type = "upca";
             d.Text.erase(0, 1);
@@ -202,7 +226,9 @@ std::vector<Decoded> decodeOnce(const GrayView& img, const pointMapper& mapper, 
         key.push_back('\0');
         key += d.Text;
         if (!keys.insert(std::move(key)).second) continue;
-        for (const auto& p : r.position()) d.Points.push_back(mapper.point(p.x + offset, p.y + offset));
+        for (const auto& p : r.points) {
+            if (p) d.Points.push_back(mapper.point(p->x + r.offset, p->y + r.offset));
+        }
         out.push_back(std::move(d));
     }
     return out;

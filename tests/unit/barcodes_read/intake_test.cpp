@@ -83,6 +83,7 @@ TEST(Intake, ReadsGeneratedCodes) {
         {"upca", "036000291452", "upca", "036000291452"},
         {"ean13", "0036000291452", "upca", "036000291452"},  // an EAN-13 with a leading 0
         {"code128", "Hello-128", "code128", "Hello-128"},
+        {"pdf417", "M1DOE/JOHN EABC123 LHRJFKBA 0117", "pdf417", "M1DOE/JOHN EABC123 LHRJFKBA 0117"},
     };
     for (const Case& c : cases) {
         auto png = GeneratePNG(c.type, c.data, DefaultOptions(c.type));
@@ -94,6 +95,32 @@ TEST(Intake, ReadsGeneratedCodes) {
         EXPECT_EQ(r->codes[0].Text, c.wantText);
         EXPECT_FALSE(r->codes[0].Points.empty());
     }
+}
+
+TEST(Intake, PDF417WithItsStopPatternCutOff) {
+    BarcodeOptions o = DefaultOptions("pdf417");
+    o.NoQuietZone = true;
+    o.Width = o.Height = 0;  // one pixel per module
+    auto img = Generate("pdf417", "cut at the right edge", o);
+    ASSERT_TRUE(img.ok());
+    // Drawn three times larger, upside down and cut through the middle of the
+    // stop pattern: the symbol is found in the turned matrix from its start
+    // side alone, and only the four vertices of that side come back.
+    const int s = 3;
+    const int keep = s * (img->width() - 9);
+    const int h = s * img->height();
+    Canvas canvas(keep + 40, h + 40, kOpaqueWhite);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < keep; ++x)
+            if (img->dark(x / s, y / s)) canvas.set(keep + 39 - x, h + 19 - y, kOpaqueBlack);
+    auto png = encodePNG(canvas);
+    ASSERT_TRUE(png.ok());
+    auto r = DecodeImageBytesWith(*png, {});
+    ASSERT_TRUE(r.ok()) << r.error().Error();
+    ASSERT_EQ(r->codes.size(), 1u);
+    EXPECT_EQ(r->codes[0].Type, "pdf417");
+    EXPECT_EQ(r->codes[0].Text, "cut at the right edge");
+    EXPECT_EQ(r->codes[0].Points.size(), 4u);
 }
 
 TEST(Intake, WhiteOnBlackAndNothingFound) {
