@@ -14,14 +14,6 @@
 namespace pdf417decode {
 namespace {
 
-std::vector<std::string> texts(const result<std::vector<readingResult>>& r) {
-    std::vector<std::string> out;
-    if (r) {
-        for (const auto& one : *r) out.push_back(one.text);
-    }
-    return out;
-}
-
 TEST(Reader, RoundTripAtEveryLevel) {
     const std::vector<std::string> inputs = {
         "A",

@@ -9,6 +9,7 @@
 
 #include "pdf417/pdf417.hpp"
 #include "pdf417decode/bit_matrix.hpp"
+#include "pdf417decode/reader.hpp"
 
 namespace pdf417decode {
 
@@ -83,6 +84,15 @@ inline canvas picture(const pdf417::pdfBarcode& symbol, int scale, int rowHeight
     canvas c(symbol.width * scale + 2 * margin, symbol.rows() * rowHeight * scale + 2 * margin);
     c.draw(symbol, margin, margin, scale, rowHeight);
     return c;
+}
+
+// The texts of a reading, in order; none for a failure.
+inline std::vector<std::string> texts(const result<std::vector<readingResult>>& r) {
+    std::vector<std::string> out;
+    if (r) {
+        for (const auto& one : *r) out.push_back(one.text);
+    }
+    return out;
 }
 
 }  // namespace pdf417decode
