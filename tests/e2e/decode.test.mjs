@@ -114,6 +114,27 @@ test('Wi-Fi fields are sorted by name; plain text has no content', async () => {
   assert.equal(p.structuredContent.codes[0].content, undefined);
 });
 
+test('PDF417 symbols are read, also two side by side, with their corner points', async () => {
+  const label = 'SHIP TO: Jane Doe, 10115 Berlin; TRACKING 1Z999AA10123456784';
+  const one = await pngOf('generate_barcode', { type: 'pdf417', data: label });
+  const r = await decode({ image_base64: one.b64 });
+  assert.ok(!r.isError, firstText(r));
+  assert.equal(firstText(r), `Found 1 code(s):\n- pdf417: ${label}`);
+  const code = r.structuredContent.codes[0];
+  assert.equal(code.barcode_type, 'pdf417');
+  assert.equal(code.points.length, 8);
+
+  const { png, cleanup } = composite([await svgOf('pdf417', 'boarding pass 1'), await svgOf('pdf417', 'boarding pass 2')]);
+  try {
+    const both = await decode({ path: png });
+    assert.ok(!both.isError, firstText(both));
+    assert.deepEqual(both.structuredContent.codes.map((c) => [c.barcode_type, c.text]),
+      [['pdf417', 'boarding pass 1'], ['pdf417', 'boarding pass 2']]);
+  } finally {
+    cleanup();
+  }
+});
+
 test('data URIs and base64 in 76-character lines are read like bare base64', async () => {
   const { b64 } = await pngOf('generate_barcode', { type: 'datamatrix', data: 'PZN-12345' });
   const want = 'Found 1 code(s):\n- datamatrix: PZN-12345';
