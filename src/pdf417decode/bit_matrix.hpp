@@ -1,6 +1,7 @@
 // A binarised image: one byte per pixel, set for a dark pixel.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -26,20 +27,24 @@ public:
     // moves to (y, width - 1 - x), and width and height swap.
     void rotate90() {
         std::vector<uint8_t> turned(bits_.size());
-        for (int y = 0; y < height_; ++y) {
-            const uint8_t* src = row(y);
-            for (int x = 0; x < width_; ++x) {
-                turned[static_cast<size_t>(width_ - 1 - x) * static_cast<size_t>(height_) +
-                       static_cast<size_t>(y)] = src[x];
+        // In tiles, so that both matrices are walked through the cache.
+        constexpr int kTile = 64;
+        const size_t h = static_cast<size_t>(height_);
+        for (int y0 = 0; y0 < height_; y0 += kTile) {
+            const int y1 = std::min(height_, y0 + kTile);
+            for (int x0 = 0; x0 < width_; x0 += kTile) {
+                const int x1 = std::min(width_, x0 + kTile);
+                for (int x = x0; x < x1; ++x) {
+                    uint8_t* dst = turned.data() + static_cast<size_t>(width_ - 1 - x) * h;
+                    for (int y = y0; y < y1; ++y) dst[y] = bits_[index(x, y)];
+                }
             }
         }
         bits_.swap(turned);
         std::swap(width_, height_);
     }
 
-    void rotate180() {
-        for (size_t i = 0, j = bits_.size(); i + 1 < j; ++i, --j) std::swap(bits_[i], bits_[j - 1]);
-    }
+    void rotate180() { std::reverse(bits_.begin(), bits_.end()); }
 
     friend bool operator==(const bitMatrix&, const bitMatrix&) = default;
 

@@ -59,6 +59,9 @@ const tables& theTables() {
     return t;
 }
 
+// At start-up, so that no reading pays for it.
+[[maybe_unused]] const bool kTablesBuilt = (theTables(), true);
+
 }  // namespace
 
 const std::vector<int>& symbolTable() {

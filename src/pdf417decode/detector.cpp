@@ -58,16 +58,21 @@ bitMatrix applyRotation(const bitMatrix& matrix, int rotation) {
 }
 
 detectorResult detectInMatrix(const bitMatrix& black, bool multiple) {
-    for (int rotation : rotations) {
-        if (rotation == 0) {
-            auto points = detectIn(multiple, black);
-            if (!points.empty()) return {black, std::move(points), 0};
-            continue;
-        }
-        bitMatrix turned = applyRotation(black, rotation);
-        auto points = detectIn(multiple, turned);
-        if (!points.empty()) return {std::move(turned), std::move(points), rotation};
-    }
+    auto points = detectIn(multiple, black);
+    if (!points.empty()) return {black, std::move(points), 0};
+    // The turns after 0 degrees: 180, then 270 and 90, which share the
+    // quarter turn.
+    bitMatrix turned = applyRotation(black, 180);
+    points = detectIn(multiple, turned);
+    if (!points.empty()) return {std::move(turned), std::move(points), 180};
+    bitMatrix quarter = applyRotation(black, 90);
+    turned = quarter;
+    turned.rotate180();
+    points = detectIn(multiple, turned);
+    if (!points.empty()) return {std::move(turned), std::move(points), 270};
+    points = detectIn(multiple, quarter);
+    if (!points.empty()) return {std::move(quarter), std::move(points), 90};
+    static_assert(rotations[0] == 0 && rotations[1] == 180 && rotations[2] == 270 && rotations[3] == 90);
     return {black, {}, 0};
 }
 
@@ -196,8 +201,12 @@ std::optional<std::pair<int, int>> findGuardPattern(const bitMatrix& matrix, int
     const size_t patternLength = pattern.size();
     size_t counterPosition = 0;
     bool isWhite = false;
-    for (; x < width; ++x) {
-        const bool dark = pixel(matrix, x, row);
+    if (row < 0 || row >= matrix.height()) return std::nullopt;
+    const uint8_t* pixels = matrix.row(row);
+    const int end = std::min(width, matrix.width());
+    if (x < 0) x = 0;
+    for (; x < end; ++x) {
+        const bool dark = pixels[x] != 0;
         if (dark != isWhite) {
             counters[counterPosition]++;
         } else {
