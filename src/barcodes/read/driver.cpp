@@ -5,8 +5,10 @@
 #include <ZXing/ImageView.h>
 #include <ZXing/ReadBarcode.h>
 
+#include <algorithm>
 #include <optional>
 #include <set>
+#include <utility>
 
 #include "barcodes/read/detail.hpp"
 #include "pdf417decode/reader.hpp"
@@ -113,7 +115,7 @@ std::vector<namedReader> readers(readerSet set) {
 
 // This build of the reader library aborts the process on some inputs unless
 // every call disables downscaling, 1-D formats are read one symbol per call,
-// and several symbols per call are asked only of the QR Code reader alone.
+// and several symbols per call are asked only of the matrix readers.
 ZXing::DecodeHints hintsFor(ZXing::BarcodeFormats formats, int maxSymbols) {
     ZXing::DecodeHints h;
     h.setFormats(formats);
@@ -140,6 +142,82 @@ ZXing::Results readWith(const ZXing::ImageView& view, const ZXing::DecodeHints& 
     } catch (...) {
         out.clear();  // a failing reader contributes nothing
     }
+    return out;
+}
+
+// The platform readers of one pass over the bordered image (`view`) and the
+// image inside the border (`inner`, the same view when there is no border):
+// each reader's results in the fixed order of the readers, with the offset
+// from the view read to the bordered image. Most of a library call is spent
+// binarising the image, so the readers share calls and each still gets the
+// results it gets when it reads alone: the matrix readers read in one call
+// (a reader that reports more symbols than it may return reads again on its
+// own), and the 1-D readers read one symbol per call with the formats not
+// found yet, until a call finds nothing.
+std::vector<std::pair<ZXing::Result, int>> readPlatform(const ZXing::ImageView& view,
+                                                        const ZXing::ImageView& inner, bool hasInner,
+                                                        int border, readerSet set) {
+    struct reader {
+        ZXing::BarcodeFormats formats;
+        int maxSymbols;
+        bool matrix;
+        ZXing::Results found;
+        int offset = 0;
+    };
+    std::vector<reader> rs;
+    if (set == setAll || set == setMatrix) rs.push_back({BarcodeFormat::QRCode, 0xff, true, {}});
+    if (set == setSingleMatrix) rs.push_back({BarcodeFormat::QRCode, 1, true, {}});
+    for (const namedReader& nr : readers(set)) {
+        const bool matrix = nr.label == BarcodeFormat::DataMatrix || nr.label == BarcodeFormat::Aztec;
+        rs.push_back({nr.formats, 1, matrix, {}});
+    }
+    std::vector<size_t> matrix, linear;
+    for (size_t i = 0; i < rs.size(); ++i) (rs[i].matrix ? matrix : linear).push_back(i);
+    auto owner = [&rs](BarcodeFormat f, const std::vector<size_t>& among) -> std::optional<size_t> {
+        for (size_t i : among)
+            if (rs[i].formats.testFlag(f)) return i;
+        return std::nullopt;
+    };
+
+    // The matrix readers over v together; those that find nothing stay in `among`.
+    auto readMatrix = [&](const ZXing::ImageView& v, int offset, std::vector<size_t>& among) {
+        if (among.empty()) return;
+        ZXing::BarcodeFormats formats;
+        for (size_t i : among) formats |= rs[i].formats;
+        std::vector<ZXing::Results> got(rs.size());
+        for (auto& r : readWith(v, hintsFor(formats, 0xff)))
+            if (auto i = owner(r.format(), among)) got[*i].push_back(std::move(r));
+        std::vector<size_t> missing;
+        for (size_t i : among) {
+            if (static_cast<int>(got[i].size()) > rs[i].maxSymbols)
+                got[i] = readWith(v, hintsFor(rs[i].formats, rs[i].maxSymbols));
+            if (got[i].empty()) {
+                missing.push_back(i);
+                continue;
+            }
+            rs[i].found = std::move(got[i]);
+            rs[i].offset = offset;
+        }
+        among = std::move(missing);
+    };
+    readMatrix(view, 0, matrix);
+    if (hasInner) readMatrix(inner, border, matrix);
+
+    while (!linear.empty()) {
+        ZXing::BarcodeFormats formats;
+        for (size_t i : linear) formats |= rs[i].formats;
+        ZXing::Results one = readWith(inner, hintsFor(formats, 1));
+        if (one.empty()) break;
+        const auto i = owner(one.front().format(), linear);
+        if (!i) break;
+        rs[*i].found.push_back(std::move(one.front()));
+        rs[*i].offset = hasInner ? border : 0;
+        linear.erase(std::find(linear.begin(), linear.end(), *i));
+    }
+
+    std::vector<std::pair<ZXing::Result, int>> out;
+    for (auto& r : rs)
+        for (auto& one : r.found) out.emplace_back(std::move(one), r.offset);
     return out;
 }
 
@@ -170,29 +248,7 @@ std::vector<Decoded> decodeOnce(const GrayView& img, const pointMapper& mapper, 
         for (const auto& p : r.position()) one.points.emplace_back(ZXing::PointF(p.x, p.y));
         raw.push_back(std::move(one));
     };
-    auto readMatrix = [&](ZXing::BarcodeFormats formats, int maxSymbols) {
-        const ZXing::DecodeHints hints = hintsFor(formats, maxSymbols);
-        ZXing::Results rs = readWith(view, hints);
-        int offset = 0;
-        if (rs.empty() && hasInner) {
-            rs = readWith(innerView, hints);
-            offset = border;
-        }
-        for (auto& r : rs) take(r, offset);
-    };
-    // With this reader library the single-symbol QR Code reader returns the
-    // first result of the multi-symbol one, so after a failing multi-symbol
-    // read it cannot succeed and is not run.
-    if (set == setAll || set == setMatrix) readMatrix(BarcodeFormat::QRCode, 0xff);
-    if (set == setSingleMatrix) readMatrix(BarcodeFormat::QRCode, 1);
-    for (const namedReader& nr : readers(set)) {
-        if (nr.label == BarcodeFormat::DataMatrix || nr.label == BarcodeFormat::Aztec) {
-            readMatrix(nr.formats, 1);
-            continue;
-        }
-        ZXing::Results one = readWith(innerView, hintsFor(nr.formats, 1));
-        if (!one.empty()) take(one.front(), hasInner ? border : 0);
-    }
+    for (auto& [r, offset] : readPlatform(view, innerView, hasInner, border, set)) take(r, offset);
     if (set == setAll || set == setLinear) {
         // PDF417 with our own reader, on the whole image read; its vertices
         // are in the frame of the matrix as turned for detection.
