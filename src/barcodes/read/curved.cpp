@@ -75,6 +75,17 @@ PointF source(const cylinder& c, double u, double v) {
             c.top + v + c.r * (std::cos(th) - std::cos(c.turn)) * std::sin(c.tilt)};
 }
 
+namespace {
+
+// std::floor without a library call, for the pixel coordinates of unwrap
+// (finite and far inside the range of long long).
+double floorOf(double x) {
+    const double t = static_cast<double>(static_cast<long long>(x));
+    return t > x ? t - 1 : t;
+}
+
+}  // namespace
+
 bool unwrap(const cylinder& c, const GrayView& img, GrayImage& out) {
     const double wd = (c.thetaR - c.thetaL) * c.r;
     if (!(wd < 4.0 * img.width + 1)) return false;  // also refuses NaN
@@ -86,21 +97,40 @@ bool unwrap(const cylinder& c, const GrayView& img, GrayImage& out) {
         if (i < b.minX || i >= b.maxX || j < b.minY || j >= b.maxY) return 255;
         return img.at(i, j);
     };
+    // Per column: the left source column, its weight and the row offset.
+    std::vector<int> x0s(static_cast<size_t>(w));
+    std::vector<double> fxs(static_cast<size_t>(w)), y0s(static_cast<size_t>(w));
     for (int u = 0; u < w; ++u) {
         const PointF s = source(c, u + 0.5, 0.5);
         const double xs = s.x - 0.5;
-        const double x0f = std::floor(xs);
-        const int x0 = static_cast<int>(x0f);
-        const double fx = xs - x0f;
-        for (int v = 0; v < c.height; ++v) {
-            const double ys = v + s.y - 0.5;
-            const double yif = std::floor(ys);
+        const double x0f = floorOf(xs);
+        x0s[u] = static_cast<int>(x0f);
+        fxs[u] = xs - x0f;
+        y0s[u] = s.y;
+    }
+    // Row by row, so that the flat image is written in order; pixels whose
+    // four neighbours lie inside the image skip the bounds checks.
+    for (int v = 0; v < c.height; ++v) {
+        std::uint8_t* dst = &out.pix[static_cast<size_t>(v) * w];
+        for (int u = 0; u < w; ++u) {
+            const int x0 = x0s[u];
+            const double fx = fxs[u];
+            const double ys = v + y0s[u] - 0.5;
+            const double yif = floorOf(ys);
             const int yi = static_cast<int>(yif);
             const double fy = ys - yif;
-            const double upper = P(x0, yi) * (1 - fx) + P(x0 + 1, yi) * fx;
-            const double lower = P(x0, yi + 1) * (1 - fx) + P(x0 + 1, yi + 1) * fx;
-            out.pix[static_cast<size_t>(v) * w + u] =
-                static_cast<std::uint8_t>(upper * (1 - fy) + lower * fy + 0.5);
+            double upper, lower;
+            if (x0 >= b.minX && x0 + 1 < b.maxX && yi >= b.minY && yi + 1 < b.maxY) {
+                const std::uint8_t* p =
+                    img.data + static_cast<size_t>(yi - b.minY) * img.stride + (x0 - b.minX);
+                const std::uint8_t* q = p + img.stride;
+                upper = p[0] * (1 - fx) + p[1] * fx;
+                lower = q[0] * (1 - fx) + q[1] * fx;
+            } else {
+                upper = P(x0, yi) * (1 - fx) + P(x0 + 1, yi) * fx;
+                lower = P(x0, yi + 1) * (1 - fx) + P(x0 + 1, yi + 1) * fx;
+            }
+            dst[u] = static_cast<std::uint8_t>(upper * (1 - fy) + lower * fy + 0.5);
         }
     }
     return true;
