@@ -41,19 +41,22 @@ TEST(Reader, RoundTripAtEveryLevel) {
 }
 
 TEST(Reader, TurnedScaledAndBlurred) {
-    const std::string text = "PDF417 turned: 0123456789 ABC abc";
-    for (int level : {0, 2, 5}) {
-        for (int scale = 2; scale <= 4; ++scale) {
-            canvas c = picture(encode(text, level), scale);
-            for (int quarter = 0; quarter < 4; ++quarter) {
-                for (bool blur : {false, true}) {
-                    const canvas shown = blur ? c.blurred() : c;
-                    auto r = Reader{}.DecodeMultiple(shown.view());
-                    ASSERT_TRUE(r.ok()) << "level " << level << " scale " << scale << " quarter " << quarter
-                                        << " blur " << blur << ": " << r.error().message;
-                    EXPECT_EQ(texts(r), std::vector<std::string>{text});
+    const std::vector<std::string> inputs = {"PDF417 turned: 0123456789 ABC abc",
+                                             "\xc3\xa9t\xc3\xa9 \xe2\x82\xac 42"};
+    for (const std::string& text : inputs) {
+        for (int level = 0; level <= 8; ++level) {
+            for (int scale = 2; scale <= 4; ++scale) {
+                canvas c = picture(encode(text, level), scale);
+                for (int quarter = 0; quarter < 4; ++quarter) {
+                    for (bool blur : {false, true}) {
+                        const canvas shown = blur ? c.blurred() : c;
+                        auto r = Reader{}.DecodeMultiple(shown.view());
+                        ASSERT_TRUE(r.ok()) << text << " level " << level << " scale " << scale << " quarter "
+                                            << quarter << " blur " << blur << ": " << r.error().message;
+                        EXPECT_EQ(texts(r), std::vector<std::string>{text});
+                    }
+                    c = c.turned90();
                 }
-                c = c.turned90();
             }
         }
     }
