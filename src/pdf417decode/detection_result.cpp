@@ -347,17 +347,21 @@ int adjustRowNumberIfValid(int rowIndicatorRowNumber, int invalidRowCounts, std:
     return invalidRowCounts;
 }
 
-int detectionResult::adjustRowNumbersFromLRI() {
-    auto& left = columns.front();
-    if (!left) return 0;
+namespace {
+
+// Hands the row number of each indicator codeword to the codewords of the
+// same image row, column by column from `first` towards `last`, until two
+// in a row do not fit it. Returns how many stay without a valid row number.
+int adjustRowNumbersFrom(std::vector<std::optional<detectionResultColumn>>& columns,
+                         const detectionResultColumn& indicator, int first, int last) {
+    const int step = first <= last ? 1 : -1;
     int unadjusted = 0;
-    for (size_t row = 0; row < left->codewords.size(); ++row) {
-        const auto& indicator = left->codewords[row];
-        if (!indicator) continue;
-        const int rowIndicatorRowNumber = indicator->rowNumber;
+    for (size_t row = 0; row < indicator.codewords.size(); ++row) {
+        if (!indicator.codewords[row]) continue;
+        const int rowIndicatorRowNumber = indicator.codewords[row]->rowNumber;
         int invalidRowCounts = 0;
-        for (int barcodeColumn = 1;
-             barcodeColumn < columnCount + 1 && invalidRowCounts < kAdjustRowNumberSkip; ++barcodeColumn) {
+        for (int barcodeColumn = first;
+             barcodeColumn != last + step && invalidRowCounts < kAdjustRowNumberSkip; barcodeColumn += step) {
             auto& column = columns[static_cast<size_t>(barcodeColumn)];
             if (!column || row >= column->codewords.size()) continue;
             auto& cw = column->codewords[row];
@@ -370,26 +374,17 @@ int detectionResult::adjustRowNumbersFromLRI() {
     return unadjusted;
 }
 
+}  // namespace
+
+int detectionResult::adjustRowNumbersFromLRI() {
+    if (!columns.front()) return 0;
+    return adjustRowNumbersFrom(columns, *columns.front(), 1, columnCount);
+}
+
 int detectionResult::adjustRowNumbersFromRRI() {
-    auto& right = columns.back();
-    if (!right) return 0;
-    int unadjusted = 0;
-    for (size_t row = 0; row < right->codewords.size(); ++row) {
-        if (!right->codewords[row]) continue;
-        const int rowIndicatorRowNumber = right->codewords[row]->rowNumber;
-        int invalidRowCounts = 0;
-        for (int barcodeColumn = columnCount + 1;
-             barcodeColumn > 0 && invalidRowCounts < kAdjustRowNumberSkip; --barcodeColumn) {
-            auto& column = columns[static_cast<size_t>(barcodeColumn)];
-            if (!column || row >= column->codewords.size()) continue;
-            auto& cw = column->codewords[row];
-            if (cw) {
-                invalidRowCounts = adjustRowNumberIfValid(rowIndicatorRowNumber, invalidRowCounts, cw);
-                if (!cw->hasValidRowNumber()) unadjusted++;
-            }
-        }
-    }
-    return unadjusted;
+    if (!columns.back()) return 0;
+    // From the right row indicator column itself down to the first data column.
+    return adjustRowNumbersFrom(columns, *columns.back(), columnCount + 1, 1);
 }
 
 void detectionResult::adjustRowNumbersAt(int barcodeColumn, int codewordsRow,
