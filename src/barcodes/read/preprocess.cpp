@@ -38,6 +38,10 @@ GrayImage toGray(const Picture& img) {
             std::uint32_t a = p[3] * 0x101u;
             std::uint32_t c[3];
             for (int i = 0; i < 3; ++i) {
+                if (a == 0xffff) {
+                    c[i] = p[i] * 0x101u;  // opaque: the ground does not show
+                    continue;
+                }
                 std::uint32_t s = p[i] * 0x101u * a / 0xffff;  // premultiplied source
                 c[i] = s + (0xffff - a);                       // over a white ground
             }
