@@ -6,9 +6,15 @@
 # Prints the server's JSON-RPC lines; score.py takes the codes from the
 # tools/call answer (result.structuredContent).
 server=$1
-image=$(realpath -- "$2") || exit 1
-# The path as a JSON string: backslashes and double quotes escaped.
-image=$(printf '%s' "$image" | sed 's/\\/\\\\/g; s/"/\\"/g')
+case $2 in
+/*) image=$2 ;;
+*) image=$PWD/$2 ;;
+esac
+# The path as a JSON string; only paths with a backslash or a double quote
+# need escaping (and a process for it).
+case $image in
+*[\\\"]*) image=$(printf '%s' "$image" | sed 's/\\/\\\\/g; s/"/\\"/g') ;;
+esac
 printf '%s\n' \
     '{"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-03-26","capabilities":{},"clientInfo":{"name":"bench","version":"1"}}}' \
     '{"jsonrpc":"2.0","method":"notifications/initialized"}' \
