@@ -1,3 +1,4 @@
+#include <openssl/evp.h>
 #include <yaml-cpp/yaml.h>
 
 #include <cctype>
@@ -341,11 +342,14 @@ std::vector<std::string> ValidateFrontmatter(const Json& frontmatter) {
 }
 
 std::string Digest(std::string_view data) {
+    unsigned char md[EVP_MAX_MD_SIZE];
+    unsigned int len = 0;
     std::string out = "sha256:";
+    if (EVP_Digest(data.data(), data.size(), md, &len, EVP_sha256(), nullptr) != 1) return out;
     static constexpr char kHex[] = "0123456789abcdef";
-    for (unsigned char b : detail::sha256(data)) {
-        out += kHex[b >> 4];
-        out += kHex[b & 0x0F];
+    for (unsigned int i = 0; i < len; ++i) {
+        out += kHex[md[i] >> 4];
+        out += kHex[md[i] & 0x0F];
     }
     return out;
 }

@@ -115,7 +115,7 @@ std::vector<namedReader> readers(readerSet set) {
 
 // This build of the reader library aborts the process on some inputs unless
 // every call disables downscaling, 1-D formats are read one symbol per call,
-// and several symbols per call are asked only of the matrix readers.
+// and several symbols per call are asked only of the QR Code reader alone.
 ZXing::DecodeHints hintsFor(ZXing::BarcodeFormats formats, int maxSymbols) {
     ZXing::DecodeHints h;
     h.setFormats(formats);
@@ -149,11 +149,10 @@ ZXing::Results readWith(const ZXing::ImageView& view, const ZXing::DecodeHints& 
 // image inside the border (`inner`, the same view when there is no border):
 // each reader's results in the fixed order of the readers, with the offset
 // from the view read to the bordered image. Most of a library call is spent
-// binarising the image, so the readers share calls and each still gets the
-// results it gets when it reads alone: the matrix readers read in one call
-// (a reader that reports more symbols than it may return reads again on its
-// own), and the 1-D readers read one symbol per call with the formats not
-// found yet, until a call finds nothing.
+// binarising the image, so readers that ask for one symbol share calls: one
+// call over the formats of all of them that have found nothing yet gives the
+// first symbol any of them finds, which is the symbol that reader finds
+// alone; the next call goes on without that reader's formats.
 std::vector<std::pair<ZXing::Result, int>> readPlatform(const ZXing::ImageView& view,
                                                         const ZXing::ImageView& inner, bool hasInner,
                                                         int border, readerSet set) {
@@ -171,49 +170,48 @@ std::vector<std::pair<ZXing::Result, int>> readPlatform(const ZXing::ImageView& 
         const bool matrix = nr.label == BarcodeFormat::DataMatrix || nr.label == BarcodeFormat::Aztec;
         rs.push_back({nr.formats, 1, matrix, {}});
     }
-    std::vector<size_t> matrix, linear;
-    for (size_t i = 0; i < rs.size(); ++i) (rs[i].matrix ? matrix : linear).push_back(i);
+    // The QR Code reader reads alone: only it may be asked for several
+    // symbols in one call. The other readers ask for one symbol per call.
+    std::vector<size_t> qr, matrix, linear;
+    for (size_t i = 0; i < rs.size(); ++i) {
+        if (rs[i].formats == ZXing::BarcodeFormats(BarcodeFormat::QRCode)) {
+            qr.push_back(i);
+        } else {
+            (rs[i].matrix ? matrix : linear).push_back(i);
+        }
+    }
     auto owner = [&rs](BarcodeFormat f, const std::vector<size_t>& among) -> std::optional<size_t> {
         for (size_t i : among)
             if (rs[i].formats.testFlag(f)) return i;
         return std::nullopt;
     };
 
-    // The matrix readers over v together; those that find nothing stay in `among`.
-    auto readMatrix = [&](const ZXing::ImageView& v, int offset, std::vector<size_t>& among) {
-        if (among.empty()) return;
-        ZXing::BarcodeFormats formats;
-        for (size_t i : among) formats |= rs[i].formats;
-        std::vector<ZXing::Results> got(rs.size());
-        for (auto& r : readWith(v, hintsFor(formats, 0xff)))
-            if (auto i = owner(r.format(), among)) got[*i].push_back(std::move(r));
-        std::vector<size_t> missing;
-        for (size_t i : among) {
-            if (static_cast<int>(got[i].size()) > rs[i].maxSymbols)
-                got[i] = readWith(v, hintsFor(rs[i].formats, rs[i].maxSymbols));
-            if (got[i].empty()) {
-                missing.push_back(i);
-                continue;
-            }
-            rs[i].found = std::move(got[i]);
-            rs[i].offset = offset;
+    for (size_t i : qr) {
+        const ZXing::DecodeHints hints = hintsFor(rs[i].formats, rs[i].maxSymbols);
+        rs[i].found = readWith(view, hints);
+        if (rs[i].found.empty() && hasInner) {
+            rs[i].found = readWith(inner, hints);
+            rs[i].offset = border;
         }
-        among = std::move(missing);
-    };
-    readMatrix(view, 0, matrix);
-    if (hasInner) readMatrix(inner, border, matrix);
-
-    while (!linear.empty()) {
-        ZXing::BarcodeFormats formats;
-        for (size_t i : linear) formats |= rs[i].formats;
-        ZXing::Results one = readWith(inner, hintsFor(formats, 1));
-        if (one.empty()) break;
-        const auto i = owner(one.front().format(), linear);
-        if (!i) break;
-        rs[*i].found.push_back(std::move(one.front()));
-        rs[*i].offset = hasInner ? border : 0;
-        linear.erase(std::find(linear.begin(), linear.end(), *i));
     }
+    // One symbol per call over the formats of the readers that have found
+    // nothing yet, until a call finds nothing; those left stay in `among`.
+    auto readOneByOne = [&](const ZXing::ImageView& v, int offset, std::vector<size_t>& among) {
+        while (!among.empty()) {
+            ZXing::BarcodeFormats formats;
+            for (size_t i : among) formats |= rs[i].formats;
+            ZXing::Results one = readWith(v, hintsFor(formats, 1));
+            if (one.empty()) break;
+            const auto i = owner(one.front().format(), among);
+            if (!i) break;
+            rs[*i].found.push_back(std::move(one.front()));
+            rs[*i].offset = offset;
+            among.erase(std::find(among.begin(), among.end(), *i));
+        }
+    };
+    readOneByOne(view, 0, matrix);
+    if (hasInner) readOneByOne(inner, border, matrix);
+    readOneByOne(inner, hasInner ? border : 0, linear);
 
     std::vector<std::pair<ZXing::Result, int>> out;
     for (auto& r : rs)
