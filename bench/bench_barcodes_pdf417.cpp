@@ -11,8 +11,8 @@
 #include <string>
 
 #include "barcodes/barcodes.hpp"
-#include "zint_png.hpp"
 #include "pdf417/pdf417.hpp"
+#include "zint_png.hpp"
 
 namespace {
 
@@ -57,7 +57,6 @@ void BM_PDF417_GeneratePNG_300B_600x200(benchmark::State& state) {
     state.counters["png_bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_PDF417_GeneratePNG_300B_600x200);
-
 
 void runZint(benchmark::State& state, bool withPNG, bool ourSettings) {
     size_t bytes = 0;

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "barcodes/barcodes.hpp"
-#include "zint_png.hpp"
 #include "barcodes/encode.hpp"
+#include "zint_png.hpp"
 
 namespace {
 
@@ -41,7 +41,6 @@ void BM_GeneratePNG_EAN13_450x150(benchmark::State& s) {
 }
 BENCHMARK(BM_GeneratePNG_QR_256x256);
 BENCHMARK(BM_GeneratePNG_EAN13_450x150);
-
 
 void runZint(benchmark::State& state, int symbology, int option1, float scale, float height,
              const std::string& data, bool ourSettings = false) {

@@ -7,87 +7,21 @@
 // The images come from $PDF417_SAMPLES (default ../shared/bench/samples).
 #include <ZXing/ReadBarcode.h>
 #include <benchmark/benchmark.h>
-#include <spng.h>
-#include <webp/decode.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
-#include <string>
 #include <vector>
 
 #include "pdf417decode/pdf417decode.hpp"
+#include "sample_images.hpp"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-struct grey {
-    std::string name;
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> pixels;
-};
-
-uint8_t luma(uint8_t r, uint8_t g, uint8_t b) {
-    return static_cast<uint8_t>((306 * r + 601 * g + 117 * b + 512) >> 10);
-}
-
-bool fromRGBA(const std::vector<uint8_t>& rgba, int w, int h, grey& out) {
-    out.width = w;
-    out.height = h;
-    out.pixels.resize(static_cast<size_t>(w) * h);
-    for (size_t i = 0; i < out.pixels.size(); ++i)
-        out.pixels[i] = luma(rgba[4 * i], rgba[4 * i + 1], rgba[4 * i + 2]);
-    return true;
-}
-
-bool loadPNG(const std::string& data, grey& out) {
-    spng_ctx* ctx = spng_ctx_new(0);
-    spng_set_png_buffer(ctx, data.data(), data.size());
-    spng_ihdr ihdr{};
-    size_t size = 0;
-    bool ok = spng_get_ihdr(ctx, &ihdr) == 0 && spng_decoded_image_size(ctx, SPNG_FMT_RGBA8, &size) == 0;
-    std::vector<uint8_t> rgba(size);
-    ok = ok && spng_decode_image(ctx, rgba.data(), size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS) == 0;
-    spng_ctx_free(ctx);
-    return ok && fromRGBA(rgba, static_cast<int>(ihdr.width), static_cast<int>(ihdr.height), out);
-}
-
-bool loadWebP(const std::string& data, grey& out) {
-    int w = 0, h = 0;
-    uint8_t* rgba = WebPDecodeRGBA(reinterpret_cast<const uint8_t*>(data.data()), data.size(), &w, &h);
-    if (!rgba) return false;
-    std::vector<uint8_t> pixels(rgba, rgba + static_cast<size_t>(w) * h * 4);
-    WebPFree(rgba);
-    return fromRGBA(pixels, w, h, out);
-}
+using benchsamples::grey;
 
 const std::vector<grey>& samples() {
-    static const std::vector<grey> images = [] {
-        const char* env = std::getenv("PDF417_SAMPLES");
-        const fs::path root = env ? env : "../shared/bench/samples";
-        std::vector<grey> out;
-        std::error_code ec;
-        for (const auto& folder : fs::directory_iterator(root, ec)) {
-            if (folder.path().filename().string().rfind("pdf417-", 0) != 0) continue;
-            for (const auto& file : fs::directory_iterator(folder.path())) {
-                const std::string ext = file.path().extension().string();
-                if (ext != ".png" && ext != ".webp") continue;
-                std::ifstream in(file.path(), std::ios::binary);
-                const std::string data{std::istreambuf_iterator<char>(in), {}};
-                grey g;
-                g.name = file.path().string();
-                if (ext == ".png" ? loadPNG(data, g) : loadWebP(data, g)) out.push_back(std::move(g));
-            }
-        }
-        std::sort(out.begin(), out.end(), [](const grey& a, const grey& b) { return a.name < b.name; });
-        return out;
-    }();
+    static const std::vector<grey> images = benchsamples::loadSamples("pdf417-");
     return images;
 }
 
