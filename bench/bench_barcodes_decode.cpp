@@ -10,8 +10,6 @@
 #include <ZXing/ReadBarcode.h>
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <functional>
 #include <vector>
 
@@ -52,31 +50,7 @@ int zxing(const grey& g) {
 }
 
 void run(benchmark::State& state, const std::function<int(const grey&)>& read) {
-    const auto& images = samples();
-    if (images.empty()) {
-        state.SkipWithError("no sample images (set BENCH_SAMPLES)");
-        return;
-    }
-    int found = 0;
-    for (auto _ : state) {
-        found = 0;
-        for (const grey& g : images) found += read(g) > 0 ? 1 : 0;
-    }
-    std::vector<double> best;
-    for (const grey& g : images) {
-        double ms = 1e300;
-        for (int i = 0; i < 3; ++i) {
-            const auto t0 = std::chrono::steady_clock::now();
-            benchmark::DoNotOptimize(read(g));
-            ms = std::min(
-                ms, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-        }
-        best.push_back(ms);
-    }
-    std::nth_element(best.begin(), best.begin() + static_cast<long>(best.size() / 2), best.end());
-    state.counters["images"] = static_cast<double>(images.size());
-    state.counters["read"] = found;
-    state.counters["median_ms"] = best[best.size() / 2];
+    benchsamples::readAll(state, samples(), 3, read);
 }
 
 void BM_Decode_Ours(benchmark::State& state) {

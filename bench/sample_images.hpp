@@ -3,16 +3,19 @@
 // $BENCH_SAMPLES (or $PDF417_SAMPLES), default ../shared/bench/samples.
 #pragma once
 
+#include <benchmark/benchmark.h>
 #include <jpeglib.h>
 #include <spng.h>
 #include <webp/decode.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -110,6 +113,37 @@ inline std::vector<grey> loadSamples(const std::string& prefix) {
     }
     std::sort(out.begin(), out.end(), [](const grey& a, const grey& b) { return a.name < b.name; });
     return out;
+}
+
+// Reads every image once per benchmark iteration, then sets the counters
+// images, read (images with at least one code) and median_ms (the median
+// over the images of the best of `tries` reads).
+inline void readAll(benchmark::State& state, const std::vector<grey>& images, int tries,
+                    const std::function<int(const grey&)>& read) {
+    if (images.empty()) {
+        state.SkipWithError("no sample images (set BENCH_SAMPLES)");
+        return;
+    }
+    int found = 0;
+    for (auto _ : state) {
+        found = 0;
+        for (const grey& g : images) found += read(g) > 0 ? 1 : 0;
+    }
+    std::vector<double> best;
+    for (const grey& g : images) {
+        double ms = 1e300;
+        for (int i = 0; i < tries; ++i) {
+            const auto t0 = std::chrono::steady_clock::now();
+            benchmark::DoNotOptimize(read(g));
+            ms = std::min(
+                ms, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        }
+        best.push_back(ms);
+    }
+    std::nth_element(best.begin(), best.begin() + static_cast<long>(best.size() / 2), best.end());
+    state.counters["images"] = static_cast<double>(images.size());
+    state.counters["read"] = found;
+    state.counters["median_ms"] = best[best.size() / 2];
 }
 
 }  // namespace benchsamples
