@@ -259,10 +259,16 @@ std::string serialize(const Json& message) {
 }
 
 base::Status serveStdio(Server& server, std::istream& in, std::ostream& out) {
+    // A tied input stream flushes its output before every read. The reader
+    // would then flush the output outside the write lock while a worker is
+    // writing to it, and a line can come out twice (std::cin is tied to
+    // std::cout). The workers flush every line themselves.
+    std::ostream* const tied = in.tie(nullptr);
     StdioSession session(server, out);
     std::string line;
     while (std::getline(in, line)) session.onLine(line);
     session.finish();
+    in.tie(tied);
     return session.status();
 }
 

@@ -102,6 +102,39 @@ TEST(StdioTest, ConcurrentRequestsAnsweredOnceEach) {
     EXPECT_LE(peak.load(), 4);  // the pool size of testOptions()
 }
 
+// Counts flushes: every response line is flushed once by the worker that
+// wrote it, under the write lock.
+class CountingBuf : public std::stringbuf {
+public:
+    std::atomic<int> syncs{0};
+
+protected:
+    int sync() override {
+        ++syncs;
+        return std::stringbuf::sync();
+    }
+};
+
+TEST(StdioTest, ReadingDoesNotFlushATiedOutput) {
+    // std::cin is tied to std::cout; a flush from the reader thread races with
+    // the workers' writes and once printed a response line twice.
+    Server server(testOptions());
+    CountingBuf buf;
+    std::ostream out(&buf);
+    std::string input;
+    for (int i = 1; i <= 20; ++i) input += request(i, "ping").dump() + "\n";
+    std::istringstream in(input);
+    in.tie(&out);
+    ASSERT_TRUE(serveStdio(server, in, out).ok());
+    EXPECT_EQ(in.tie(), &out);  // given back as it was
+    std::istringstream reread(buf.str());
+    std::string line;
+    int lines = 0;
+    while (std::getline(reread, line)) ++lines;
+    EXPECT_EQ(lines, 20);
+    EXPECT_EQ(buf.syncs.load(), 20);
+}
+
 TEST(StdioTest, CancellationReachesRunningRequest) {
     Server server(testOptions());
     server.addTool(Tool{"wait", "", "", Json{{"type", "object"}}, std::nullopt},
