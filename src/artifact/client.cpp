@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "artifact/curl_library.hpp"
 #include "artifact/detail.hpp"
 
 namespace artifact {
@@ -107,7 +108,11 @@ base::Result<std::shared_ptr<const Client>> NewClientWithAddr(std::string_view a
     for (const auto& option : options)
         if (option) option(settings);
     if (!settings.httpClient) settings.httpClient = NewHTTP2Client();
-    if (!settings.httpClient) return base::fail("internal: the HTTP/2 client could not be created");
+    if (!settings.httpClient) {
+        std::string why;
+        if (!detail::curlLibrary(&why)) return base::fail("internal: " + why);
+        return base::fail("internal: the HTTP/2 client could not be created");
+    }
     return std::shared_ptr<const Client>(std::make_shared<Client>(
         detail::baseAddress(addr), std::move(settings.httpClient), std::move(settings.token)));
 }

@@ -12,7 +12,6 @@
 // tries to reuse an open HTTP/2 connection without prior knowledge and
 // without leave to open a socket; only when there is none does it run again
 // with prior knowledge on a fresh connection, which later transfers reuse.
-#include <curl/curl.h>
 #include <signal.h>
 #include <sys/socket.h>
 
@@ -28,6 +27,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "artifact/curl_library.hpp"
 #include "artifact/detail.hpp"
 
 namespace artifact {
@@ -37,9 +37,9 @@ namespace {
 constexpr int kCancelPollMs = 20;
 constexpr int kIdlePollMs = 1000;
 
-void globalInit() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+// The opened library; only used once CurlClient::create has opened it.
+const detail::CurlLibrary& lib() {
+    return *detail::curlLibrary(nullptr);
 }
 
 struct Transfer {
@@ -60,8 +60,8 @@ struct Transfer {
     Transfer(const Transfer&) = delete;
     Transfer& operator=(const Transfer&) = delete;
     ~Transfer() {
-        if (easy) curl_easy_cleanup(easy);
-        curl_slist_free_all(headers);
+        if (easy) lib().easyCleanup(easy);
+        lib().slistFreeAll(headers);
     }
     bool cancelled() const { return cancelFlag && cancelFlag->load(); }
 };
@@ -105,9 +105,9 @@ void setAttempt(Transfer& t, bool tls, bool reuseOnly) {
     t.refusedSocket = false;
     long version = CURL_HTTP_VERSION_2TLS;
     if (!tls) version = reuseOnly ? CURL_HTTP_VERSION_2_0 : CURL_HTTP_VERSION_2_PRIOR_KNOWLEDGE;
-    curl_easy_setopt(t.easy, CURLOPT_HTTP_VERSION, version);
-    curl_easy_setopt(t.easy, CURLOPT_FRESH_CONNECT, !tls && !reuseOnly ? 1L : 0L);
-    curl_easy_setopt(t.easy, CURLOPT_PIPEWAIT, 1L);
+    lib().easySetopt(t.easy, CURLOPT_HTTP_VERSION, version);
+    lib().easySetopt(t.easy, CURLOPT_FRESH_CONNECT, !tls && !reuseOnly ? 1L : 0L);
+    lib().easySetopt(t.easy, CURLOPT_PIPEWAIT, 1L);
 }
 
 // Sets the time limit of the next attempt from the deadline; false when it has passed.
@@ -116,7 +116,7 @@ bool setTimeLimit(Transfer& t) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(*t.deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;
-    curl_easy_setopt(t.easy, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
+    lib().easySetopt(t.easy, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
     return true;
 }
 
@@ -125,17 +125,17 @@ RpcError errorFor(CURLcode rc, const char* text) {
         case CURLE_OPERATION_TIMEDOUT:
             return {"deadline_exceeded", "context deadline exceeded"};
         default:
-            return {"unavailable", text && *text ? text : curl_easy_strerror(rc)};
+            return {"unavailable", text && *text ? text : lib().easyStrerror(rc)};
     }
 }
 
 class CurlClient final : public HttpClient {
 public:
     static std::shared_ptr<CurlClient> create() {
-        globalInit();
-        CURLM* multi = curl_multi_init();
+        if (!detail::curlLibrary(nullptr)) return nullptr;
+        CURLM* multi = lib().multiInit();
         if (!multi) return nullptr;
-        curl_multi_setopt(multi, CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);
+        lib().multiSetopt(multi, CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);
         auto client = std::shared_ptr<CurlClient>(new CurlClient(multi));
         try {
             client->worker_ = std::thread([c = client.get()] { c->run(); });
@@ -150,15 +150,15 @@ public:
             std::lock_guard lock(mu_);
             stopping_ = true;
         }
-        curl_multi_wakeup(multi_);
+        lib().multiWakeup(multi_);
         if (worker_.joinable()) worker_.join();
-        curl_multi_cleanup(multi_);
+        lib().multiCleanup(multi_);
     }
 
     base::Result<HttpResponse, RpcError> post(const CallContext& ctx, const HttpRequest& request) override {
         auto t = std::make_shared<Transfer>();
         t->cancelFlag = ctx.cancelFlag;
-        t->easy = curl_easy_init();
+        t->easy = lib().easyInit();
         if (!t->easy) return base::fail(RpcError{"internal", "cannot create an HTTP transfer"});
         if (auto err = prepare(*t, ctx, request)) return base::fail(std::move(*err));
 
@@ -167,7 +167,7 @@ public:
             if (stopping_) return base::fail(RpcError{"canceled", "the artifact client is closed"});
             incoming_.push_back(t);
         }
-        curl_multi_wakeup(multi_);
+        lib().multiWakeup(multi_);
         {
             std::unique_lock lock(mu_);
             t->cv.wait(lock, [&] { return t->done; });
@@ -188,32 +188,32 @@ private:
                     "header " + h.name.substr(0, h.name.find_first_of("\r\n")) + " holds a line break"};
             // "Name;" is libcurl's way of sending a header with an empty value.
             const std::string line = h.value.empty() ? h.name + ";" : h.name + ": " + h.value;
-            t.headers = curl_slist_append(t.headers, line.c_str());
+            t.headers = lib().slistAppend(t.headers, line.c_str());
         }
         // No interim 100 response and no default Accept header.
-        t.headers = curl_slist_append(t.headers, "Expect:");
-        t.headers = curl_slist_append(t.headers, "Accept:");
+        t.headers = lib().slistAppend(t.headers, "Expect:");
+        t.headers = lib().slistAppend(t.headers, "Accept:");
         if (!t.headers) return RpcError{"internal", "cannot build the request headers"};
 
         CURL* e = t.easy;
         t.tls = request.url.starts_with("https://");
         setAttempt(t, t.tls, /*reuseOnly=*/!t.tls);
-        curl_easy_setopt(e, CURLOPT_URL, request.url.c_str());
-        curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(e, CURLOPT_OPENSOCKETFUNCTION, onOpenSocket);
-        curl_easy_setopt(e, CURLOPT_OPENSOCKETDATA, &t);
-        curl_easy_setopt(e, CURLOPT_PROXY, "");  // the store is reached directly
-        curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(e, CURLOPT_TCP_KEEPALIVE, 1L);
-        curl_easy_setopt(e, CURLOPT_POST, 1L);
-        curl_easy_setopt(e, CURLOPT_POSTFIELDS, request.body.data());
-        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
-        curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headers);
-        curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, onBody);
-        curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
-        curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, onHeader);
-        curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
-        curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorText.data());
+        lib().easySetopt(e, CURLOPT_URL, request.url.c_str());
+        lib().easySetopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+        lib().easySetopt(e, CURLOPT_OPENSOCKETFUNCTION, onOpenSocket);
+        lib().easySetopt(e, CURLOPT_OPENSOCKETDATA, &t);
+        lib().easySetopt(e, CURLOPT_PROXY, "");  // the store is reached directly
+        lib().easySetopt(e, CURLOPT_NOSIGNAL, 1L);
+        lib().easySetopt(e, CURLOPT_TCP_KEEPALIVE, 1L);
+        lib().easySetopt(e, CURLOPT_POST, 1L);
+        lib().easySetopt(e, CURLOPT_POSTFIELDS, request.body.data());
+        lib().easySetopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+        lib().easySetopt(e, CURLOPT_HTTPHEADER, t.headers);
+        lib().easySetopt(e, CURLOPT_WRITEFUNCTION, onBody);
+        lib().easySetopt(e, CURLOPT_WRITEDATA, &t);
+        lib().easySetopt(e, CURLOPT_HEADERFUNCTION, onHeader);
+        lib().easySetopt(e, CURLOPT_HEADERDATA, &t);
+        lib().easySetopt(e, CURLOPT_ERRORBUFFER, t.errorText.data());
         t.deadline = ctx.deadline;
         if (!setTimeLimit(t)) return RpcError{"deadline_exceeded", "context deadline exceeded"};
         return std::nullopt;
@@ -248,7 +248,7 @@ private:
             for (auto& t : fresh) {
                 if (stop) {
                     finish(*t, RpcError{"canceled", "the artifact client is closed"});
-                } else if (curl_multi_add_handle(multi_, t->easy) != CURLM_OK) {
+                } else if (lib().multiAddHandle(multi_, t->easy) != CURLM_OK) {
                     finish(*t, RpcError{"internal", "cannot start the HTTP transfer"});
                 } else {
                     active.emplace(t->easy, std::move(t));
@@ -260,8 +260,8 @@ private:
                     // the connection's next traffic. With no other transfer
                     // running, the connection is closed instead, so that the
                     // store learns at once that the call is over.
-                    if (active.size() == 1) curl_easy_setopt(it->first, CURLOPT_FORBID_REUSE, 1L);
-                    curl_multi_remove_handle(multi_, it->first);
+                    if (active.size() == 1) lib().easySetopt(it->first, CURLOPT_FORBID_REUSE, 1L);
+                    lib().multiRemoveHandle(multi_, it->first);
                     finish(*it->second, stop ? RpcError{"canceled", "the artifact client is closed"}
                                              : RpcError{"canceled", "context canceled"});
                     it = active.erase(it);
@@ -272,14 +272,14 @@ private:
             if (stop) return;
 
             int running = 0;
-            curl_multi_perform(multi_, &running);
+            lib().multiPerform(multi_, &running);
             int queued = 0;
-            while (CURLMsg* msg = curl_multi_info_read(multi_, &queued)) {
+            while (CURLMsg* msg = lib().multiInfoRead(multi_, &queued)) {
                 if (msg->msg != CURLMSG_DONE) continue;
                 CURL* easy = msg->easy_handle;
                 const CURLcode rc = msg->data.result;
                 const auto it = active.find(easy);
-                curl_multi_remove_handle(multi_, easy);
+                lib().multiRemoveHandle(multi_, easy);
                 if (it == active.end()) continue;
                 Transfer& t = *it->second;
                 if (rc == CURLE_COULDNT_CONNECT && t.refusedSocket) {
@@ -290,7 +290,7 @@ private:
                     if (!setTimeLimit(t)) {
                         finish(t, RpcError{"deadline_exceeded", "context deadline exceeded"});
                         active.erase(it);
-                    } else if (curl_multi_add_handle(multi_, easy) != CURLM_OK) {
+                    } else if (lib().multiAddHandle(multi_, easy) != CURLM_OK) {
                         finish(t, RpcError{"internal", "cannot start the HTTP transfer"});
                         active.erase(it);
                     }
@@ -298,7 +298,7 @@ private:
                 }
                 if (rc == CURLE_OK) {
                     long status = 0;
-                    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+                    lib().easyGetinfo(easy, CURLINFO_RESPONSE_CODE, &status);
                     t.response.status = static_cast<int>(status);
                     finish(t, std::nullopt);
                 } else {
@@ -306,7 +306,7 @@ private:
                 }
                 active.erase(it);
             }
-            curl_multi_poll(multi_, nullptr, 0, active.empty() ? kIdlePollMs : kCancelPollMs, nullptr);
+            lib().multiPoll(multi_, nullptr, 0, active.empty() ? kIdlePollMs : kCancelPollMs, nullptr);
         }
     }
 
