@@ -3,6 +3,8 @@
 #include <fmt/chrono.h>
 #include <fmt/format.h>
 
+#include <malloc.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -58,9 +60,22 @@ int serveHTTP(const std::string& addr, mcp::Server& primary) {
     return 1;
 }
 
+// Image buffers (a few hundred kilobytes to tens of megabytes) are made and
+// dropped many times per decode_barcode call. By default the C library maps
+// each of them afresh and hands it back on release, so every call pays a
+// page fault for each 4 KiB it touches again; kept in the heap, the pages are
+// reused (buffers above 32 MiB are still mapped on their own, and free
+// memory beyond 64 MiB at the top of the heap goes back to the system).
+void keepImageBuffersInTheHeap() {
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    mallopt(M_TOP_PAD, 4 << 20);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    keepImageBuffersInTheHeap();
     // A client that goes away must not kill the process on the next write.
     std::signal(SIGPIPE, SIG_IGN);
     const std::string program = argc > 0 ? argv[0] : "mcp-server";

@@ -29,7 +29,7 @@ public:
         return response;
     }
 
-    static artifact::HttpResponse ok(const google::protobuf::Message& m) {
+    static artifact::HttpResponse ok(const google::protobuf::MessageLite& m) {
         return {200, {{"content-type", "application/proto"}}, m.SerializeAsString()};
     }
 
