@@ -1,4 +1,8 @@
-#include <openssl/evp.h>
+// SHA256_Init/Update/Final are deprecated in OpenSSL 3 in favour of EVP,
+// but EVP's first use sets up the provider machinery, about 2 ms at every
+// program start; these call the same implementation directly.
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/sha.h>
 #include <yaml-cpp/yaml.h>
 
 #include <cctype>
@@ -342,12 +346,13 @@ std::vector<std::string> ValidateFrontmatter(const Json& frontmatter) {
 }
 
 std::string Digest(std::string_view data) {
-    unsigned char md[EVP_MAX_MD_SIZE];
-    unsigned int len = 0;
+    unsigned char md[SHA256_DIGEST_LENGTH];
     std::string out = "sha256:";
-    if (EVP_Digest(data.data(), data.size(), md, &len, EVP_sha256(), nullptr) != 1) return out;
+    SHA256_CTX ctx;
+    if (SHA256_Init(&ctx) != 1 || SHA256_Update(&ctx, data.data(), data.size()) != 1 || SHA256_Final(md, &ctx) != 1)
+        return out;
     static constexpr char kHex[] = "0123456789abcdef";
-    for (unsigned int i = 0; i < len; ++i) {
+    for (unsigned int i = 0; i < SHA256_DIGEST_LENGTH; ++i) {
         out += kHex[md[i] >> 4];
         out += kHex[md[i] & 0x0F];
     }
