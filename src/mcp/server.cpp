@@ -114,6 +114,17 @@ struct Server::Impl {
     Registry<ResourceEntry> resources;
     std::unordered_map<std::string, MethodHandler> methods;
     base::Status registration;
+    // Tools often share a schema (every payload tool has the generator's
+    // output schema); each distinct text is compiled once.
+    std::unordered_map<std::string, std::shared_ptr<const detail::CompiledSchema>> compiledSchemas;
+
+    base::Result<std::shared_ptr<const detail::CompiledSchema>> compileSchema(const Json& schema) {
+        std::string key = schema.dump();
+        if (auto it = compiledSchemas.find(key); it != compiledSchemas.end()) return it->second;
+        auto compiled = detail::CompiledSchema::compile(schema);
+        if (compiled.ok()) compiledSchemas.emplace(std::move(key), compiled.value());
+        return compiled;
+    }
 
     std::mutex sessionMu;  // guards the Session objects handed to handle()
     std::mutex inflightMu;
@@ -178,14 +189,14 @@ base::Status Server::registrationStatus() const {
 void Server::addTool(Tool tool, ToolHandler handler) {
     ToolEntry e;
     if (tool.inputSchema.is_null()) tool.inputSchema = Json{{"type", "object"}};
-    auto in = detail::CompiledSchema::compile(tool.inputSchema);
+    auto in = impl_->compileSchema(tool.inputSchema);
     if (in.ok()) {
         e.input = std::move(in.value());
     } else {
         e.schemaError = "input schema: " + in.error().message;
     }
     if (tool.outputSchema) {
-        auto out = detail::CompiledSchema::compile(*tool.outputSchema);
+        auto out = impl_->compileSchema(*tool.outputSchema);
         if (out.ok()) {
             e.output = std::move(out.value());
         } else if (e.schemaError.empty()) {
