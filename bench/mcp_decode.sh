@@ -11,12 +11,15 @@ case $2 in
 *) image=$PWD/$2 ;;
 esac
 # The path as a JSON string; only paths with a backslash or a double quote
-# need escaping (and a process for it).
+# need escaping (and a process for it). The shell expands $image in the
+# here-document once and does not rescan the value.
 case $image in
 *[\\\"]*) image=$(printf '%s' "$image" | sed 's/\\/\\\\/g; s/"/\\"/g') ;;
 esac
-printf '%s\n' \
-    '{"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-03-26","capabilities":{},"clientInfo":{"name":"bench","version":"1"}}}' \
-    '{"jsonrpc":"2.0","method":"notifications/initialized"}' \
-    "{\"jsonrpc\":\"2.0\",\"id\":2,\"method\":\"tools/call\",\"params\":{\"name\":\"decode_barcode\",\"arguments\":{\"path\":\"$image\"}}}" |
-    "$server" 2>/dev/null
+# The shell writes a here-document this small itself (no process for it),
+# and exec puts the server in the shell's place.
+exec "$server" 2>/dev/null <<EOF
+{"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-03-26","capabilities":{},"clientInfo":{"name":"bench","version":"1"}}}
+{"jsonrpc":"2.0","method":"notifications/initialized"}
+{"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"decode_barcode","arguments":{"path":"$image"}}}
+EOF
