@@ -11,7 +11,7 @@ constexpr int kPrime = 929;
 constexpr int kMaxLevel = 8;
 
 // Coefficients a0..a(k-1) of (x - 3)(x - 3^2)...(x - 3^k) = x^k + a(k-1) x^(k-1) + ... + a0,
-// k = 2^(level+1), for every level; built once when the program starts.
+// k = 2^(level+1), for every level.
 std::array<std::vector<int>, kMaxLevel + 1> buildCoefficients() {
     std::array<std::vector<int>, kMaxLevel + 1> tables;
     for (int level = 0; level <= kMaxLevel; ++level) {
@@ -35,12 +35,13 @@ std::array<std::vector<int>, kMaxLevel + 1> buildCoefficients() {
     return tables;
 }
 
-const std::array<std::vector<int>, kMaxLevel + 1> kCoefficients = buildCoefficients();
-
 }  // namespace
 
 const std::vector<int>& Coefficients(int level) {
     static const std::vector<int> kNone;
+    // Built on first use, by the first code generated: a process that only
+    // reads codes never needs them.
+    static const std::array<std::vector<int>, kMaxLevel + 1> kCoefficients = buildCoefficients();
     if (level < 0 || level > kMaxLevel) return kNone;
     return kCoefficients[static_cast<size_t>(level)];
 }

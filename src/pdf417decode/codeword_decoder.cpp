@@ -4,8 +4,11 @@
 #include <cfloat>
 #include <cstdlib>
 #include <numeric>
+#include <span>
+#include <utility>
 
 #include "pdf417/pdf417.hpp"
+#include "pdf417/symbol_patterns.hpp"
 #include "pdf417decode/scanning_decoder.hpp"
 
 namespace pdf417decode {
@@ -14,29 +17,32 @@ namespace {
 
 constexpr int kCodewordSkewSize = 2;
 
+constexpr size_t kPatternCount = 3 * kNumberOfCodewords;
+
 struct tables {
-    std::vector<int> symbols;
-    std::vector<int> codewords;
-    std::vector<std::array<float, kBarsInModule>> ratios;
+    std::array<int, kPatternCount> symbols{};
+    std::array<int, kPatternCount> codewords{};
+    std::array<std::array<float, kBarsInModule>, kPatternCount> ratios{};
 };
 
-tables buildTables() {
+constexpr tables buildTables() {
     tables t;
-    std::vector<std::pair<int, int>> entries;
-    entries.reserve(3 * kNumberOfCodewords);
+    std::array<std::pair<int, int>, kPatternCount> entries{};
+    size_t n = 0;
     for (int cluster = 0; cluster < 3; ++cluster) {
         for (int value = 0; value < kNumberOfCodewords; ++value) {
-            entries.emplace_back(static_cast<int>(pdf417::symbolPattern(cluster, value)),
-                                 cluster * kNumberOfCodewords + value + 1);
+            entries[n++] = {static_cast<int>(pdf417::kSymbolPatterns[static_cast<size_t>(cluster)]
+                                                                    [static_cast<size_t>(value)]),
+                            cluster * kNumberOfCodewords + value + 1};
         }
     }
     std::sort(entries.begin(), entries.end());
-    for (const auto& [symbol, entry] : entries) {
-        t.symbols.push_back(symbol);
-        t.codewords.push_back(entry);
+    for (size_t i = 0; i < kPatternCount; ++i) {
+        const auto [symbol, entry] = entries[i];
+        t.symbols[i] = symbol;
+        t.codewords[i] = entry;
         // Runs of equal bits from the least significant end are the
         // elements from the last to the first.
-        std::array<float, kBarsInModule> ratios{};
         int current = symbol;
         int currentBit = current & 1;
         for (int j = 0; j < kBarsInModule; ++j) {
@@ -46,32 +52,26 @@ tables buildTables() {
                 current >>= 1;
             }
             currentBit = current & 1;
-            ratios[static_cast<size_t>(kBarsInModule - j - 1)] = size / kModulesInCodeword;
+            t.ratios[i][static_cast<size_t>(kBarsInModule - j - 1)] = size / kModulesInCodeword;
         }
-        t.ratios.push_back(ratios);
     }
     return t;
 }
 
-// Built once, before the first image is read, and read-only afterwards.
-const tables& theTables() {
-    static const tables t = buildTables();
-    return t;
-}
-
-// At start-up, so that no reading pays for it.
-[[maybe_unused]] const bool kTablesBuilt = (theTables(), true);
+// Computed by the compiler: the tables are part of the program's read-only
+// data and cost nothing at start-up or at the first reading.
+constexpr tables kTables = buildTables();
 
 }  // namespace
 
-const std::vector<int>& symbolTable() {
-    return theTables().symbols;
+std::span<const int> symbolTable() {
+    return kTables.symbols;
 }
-const std::vector<int>& codewordTable() {
-    return theTables().codewords;
+std::span<const int> codewordTable() {
+    return kTables.codewords;
 }
-const std::vector<std::array<float, kBarsInModule>>& ratiosTable() {
-    return theTables().ratios;
+std::span<const std::array<float, kBarsInModule>> ratiosTable() {
+    return kTables.ratios;
 }
 
 void barcodeValue::setValue(int v) {
@@ -100,7 +100,7 @@ std::vector<int> barcodeValue::value() const {
 }
 
 int getCodeword(int symbol) {
-    const std::vector<int>& symbols = symbolTable();
+    const std::span<const int> symbols = symbolTable();
     const int key = symbol & 0x3FFFF;
     auto it = std::lower_bound(symbols.begin(), symbols.end(), key);
     if (it == symbols.end() || *it != key) return -1;

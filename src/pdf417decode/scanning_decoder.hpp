@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -66,10 +67,10 @@ private:
 
 // The 2787 symbol patterns sorted ascending, and for each its cluster index
 // times 929 plus its codeword value plus one.
-const std::vector<int>& symbolTable();
-const std::vector<int>& codewordTable();
+std::span<const int> symbolTable();
+std::span<const int> codewordTable();
 // Each pattern's element widths divided by 17.
-const std::vector<std::array<float, kBarsInModule>>& ratiosTable();
+std::span<const std::array<float, kBarsInModule>> ratiosTable();
 
 // The codeword value of a pattern (low 18 bits), or -1.
 int getCodeword(int symbol);
