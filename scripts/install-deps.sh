@@ -14,6 +14,8 @@ packages=(
   nlohmann-json3-dev libvalijson-dev libfmt-dev libboost-dev libboost-system-dev
   # images and fonts
   libspng-dev libjpeg62-turbo-dev libgif-dev libwebp-dev libfreetype-dev fonts-dejavu-core
+  # archives FreeType needs when linked statically
+  libpng-dev libbrotli-dev zlib1g-dev
   # artifact store client and skills
   libcurl4-openssl-dev libprotobuf-dev protobuf-compiler libyaml-cpp-dev libssl-dev
   # tests and benchmarks
