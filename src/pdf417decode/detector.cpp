@@ -57,29 +57,29 @@ bitMatrix applyRotation(const bitMatrix& matrix, int rotation) {
     return copy;
 }
 
-detectorResult detectInMatrix(const bitMatrix& black, bool multiple) {
+detectorResult detectInMatrix(bitMatrix black, bool multiple) {
     auto points = detectIn(multiple, black);
-    if (!points.empty()) return {black, std::move(points), 0};
-    // The turns after 0 degrees: 180, then 270 and 90, which share the
-    // quarter turn.
+    if (!points.empty()) return {std::move(black), std::move(points), 0};
+    // The turns after 0 degrees: 180, then 270 (the half turn turned a
+    // quarter further) and 90. Each matrix is turned in place once it has
+    // been searched, so no more than two are alive at a time.
     bitMatrix turned = applyRotation(black, 180);
     points = detectIn(multiple, turned);
     if (!points.empty()) return {std::move(turned), std::move(points), 180};
-    bitMatrix quarter = applyRotation(black, 90);
-    turned = quarter;
-    turned.rotate180();
+    turned.rotate90();
     points = detectIn(multiple, turned);
     if (!points.empty()) return {std::move(turned), std::move(points), 270};
-    points = detectIn(multiple, quarter);
-    if (!points.empty()) return {std::move(quarter), std::move(points), 90};
+    black.rotate90();
+    points = detectIn(multiple, black);
+    if (!points.empty()) return {std::move(black), std::move(points), 90};
     static_assert(rotations[0] == 0 && rotations[1] == 180 && rotations[2] == 270 && rotations[3] == 90);
-    return {black, {}, 0};
+    return {bitMatrix{}, {}, 0};
 }
 
 result<detectorResult> detect(const luminanceView& image, bool multiple) {
     auto black = hybridBinarize(image);
     if (!black) return base::fail(std::move(black).error());
-    return detectInMatrix(*black, multiple);
+    return detectInMatrix(std::move(*black), multiple);
 }
 
 std::vector<vertexList> detectIn(bool multiple, const bitMatrix& matrix) {

@@ -31,8 +31,9 @@ inline constexpr std::array<int, 4> indexesStopPattern = {6, 2, 7, 3};
 inline constexpr std::array<int, 4> rotations = {0, 180, 270, 90};
 
 result<detectorResult> detect(const luminanceView& image, bool multiple);
-// Same, on a black matrix already made.
-detectorResult detectInMatrix(const bitMatrix& black, bool multiple);
+// Same, on a black matrix already made. Without a symbol the result holds
+// an empty matrix.
+detectorResult detectInMatrix(bitMatrix black, bool multiple);
 
 bitMatrix cloneMatrix(const bitMatrix& matrix);
 bitMatrix applyRotation(const bitMatrix& matrix, int rotation);
