@@ -289,7 +289,14 @@ std::vector<Decoded> decodeOnce(const GrayView& img, const pointMapper& mapper, 
 }
 
 base::Result<std::vector<Decoded>, InputError> decodeAll(const Picture& img, DecodeOptions opts) {
-    GrayImage gray = toGray(img);
+    // A picture that is already one byte a pixel is read in place; toGray
+    // would only copy it.
+    GrayImage converted;
+    GrayView gray{img.pix.data(), 0, 0, img.width, img.height, img.stride};
+    if (img.kind == Picture::Kind::RGBA) {
+        converted = toGray(img);
+        gray = converted.view();
+    }
     const frame base(img.minX, img.minY, 1);
 
     const int longer = std::max(gray.width, gray.height);
@@ -298,15 +305,15 @@ base::Result<std::vector<Decoded>, InputError> decodeAll(const Picture& img, Dec
     bool own = false;
     frame wf = base;
     if (k > 1) {
-        shrunk = shrink(gray.view(), k);
+        shrunk = shrink(gray, k);
         wf = base.scaled(1.0 / k);
         own = true;
     }
     if (opts.Sharpen) {
-        shrunk = unsharp(own ? shrunk.view() : gray.view(), 2, 1.5);
+        shrunk = unsharp(own ? shrunk.view() : gray, 2, 1.5);
         own = true;
     }
-    const GrayView work = own ? shrunk.view() : gray.view();
+    const GrayView work = own ? shrunk.view() : gray;
 
     auto found = decodeScene(work, wf, opts.Family);
     if (!found.empty()) return found;
@@ -327,7 +334,7 @@ base::Result<std::vector<Decoded>, InputError> decodeAll(const Picture& img, Dec
         if (!found.empty()) return found;
     }
     if (own) {
-        found = decodeScene(gray.view(), base, opts.Family);
+        found = decodeScene(gray, base, opts.Family);
         if (!found.empty()) return found;
     }
     return base::fail(InputError{"nothing_found",

@@ -409,6 +409,18 @@ base::Result<Decoding, InputError> DecodeImageBytesWith(const std::string& data,
                        {},
                        std::string("cannot decode ") + formatName(fmt) + " image: " + pic.error().message});
     const Point dims{pic->width, pic->height};
+    if (pic->kind == Picture::Kind::RGBA) {
+        // Made grey at once, by the conversion the reading ladder starts
+        // with, so that the four-bytes-a-pixel buffer is not kept through
+        // every reading pass (its memory serves the passes instead).
+        detail::GrayImage g = detail::toGray(*pic);
+        Picture gray;
+        gray.width = g.width;
+        gray.height = g.height;
+        gray.stride = g.stride;
+        gray.pix = std::move(g.pix);
+        *pic = std::move(gray);
+    }
     auto codes = DecodeWith(*pic, opts);
     if (!codes) return base::fail(std::move(codes).error());
     return Decoding{std::move(*codes), dims};
