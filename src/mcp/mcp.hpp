@@ -195,9 +195,10 @@ public:
     // The same, limited to the requests that one session has in flight.
     void cancel(const Session& session, const Json& requestId);
 
-    // The first registration error (a tool schema that does not compile),
-    // or success. Calls of such a tool are answered with an internal error.
-    base::Status registrationStatus() const;
+    // Compiles the schemas of every tool (otherwise compiled on each tool's
+    // first call) and reports the first that does not compile. Calls of
+    // such a tool are answered with an internal error.
+    base::Status checkSchemas() const;
 
 private:
     struct Impl;

@@ -51,13 +51,41 @@ void putIfNotEmpty(Json& obj, const char* key, const std::string& value) {
     if (!value.empty()) obj[key] = value;
 }
 
-struct ToolEntry {
-    Tool tool;
-    ToolHandler handler;
+// A tool's schemas as validators, compiled on the tool's first call: a
+// session typically calls one or two of the tools, and compiling all of
+// them would be most of the start-up work.
+struct ToolValidators {
+    std::once_flag once;
     std::shared_ptr<const detail::CompiledSchema> input;
-    std::shared_ptr<const detail::CompiledSchema> output;
-    std::string schemaError;  // set when a schema did not compile
-    Json listing;
+    std::shared_ptr<const detail::CompiledSchema> output;  // null without an output schema
+    std::string error;                                      // set when a schema did not compile
+};
+
+struct ToolEntry {
+    ToolHandler handler;
+    Json listing;  // name, title, description and the schemas, as tools/list sends them
+    std::unique_ptr<ToolValidators> validators;
+
+    // The validators, compiled on first use; safe from several threads.
+    const ToolValidators& compiled() const {
+        std::call_once(validators->once, [this] {
+            auto in = detail::CompiledSchema::compile(listing.at("inputSchema"));
+            if (!in.ok()) {
+                validators->error = "input schema: " + in.error().message;
+                return;
+            }
+            validators->input = std::move(in.value());
+            if (auto it = listing.find("outputSchema"); it != listing.end()) {
+                auto out = detail::CompiledSchema::compile(*it);
+                if (!out.ok()) {
+                    validators->error = "output schema: " + out.error().message;
+                    return;
+                }
+                validators->output = std::move(out.value());
+            }
+        });
+        return *validators;
+    }
 };
 
 struct PromptEntry {
@@ -113,18 +141,6 @@ struct Server::Impl {
     Registry<PromptEntry> prompts;
     Registry<ResourceEntry> resources;
     std::unordered_map<std::string, MethodHandler> methods;
-    base::Status registration;
-    // Tools often share a schema (every payload tool has the generator's
-    // output schema); each distinct text is compiled once.
-    std::unordered_map<std::string, std::shared_ptr<const detail::CompiledSchema>> compiledSchemas;
-
-    base::Result<std::shared_ptr<const detail::CompiledSchema>> compileSchema(const Json& schema) {
-        std::string key = schema.dump();
-        if (auto it = compiledSchemas.find(key); it != compiledSchemas.end()) return it->second;
-        auto compiled = detail::CompiledSchema::compile(schema);
-        if (compiled.ok()) compiledSchemas.emplace(std::move(key), compiled.value());
-        return compiled;
-    }
 
     std::mutex sessionMu;  // guards the Session objects handed to handle()
     std::mutex inflightMu;
@@ -182,40 +198,28 @@ const ServerOptions& Server::options() const {
     return impl_->options;
 }
 
-base::Status Server::registrationStatus() const {
-    return impl_->registration;
+base::Status Server::checkSchemas() const {
+    for (const auto& e : impl_->tools.entries) {
+        const auto& v = e.compiled();
+        if (!v.error.empty()) {
+            return base::fail("tool " + detail::quote(e.listing["name"].get<std::string>()) + ": " + v.error);
+        }
+    }
+    return {};
 }
 
 void Server::addTool(Tool tool, ToolHandler handler) {
     ToolEntry e;
     if (tool.inputSchema.is_null()) tool.inputSchema = Json{{"type", "object"}};
-    auto in = impl_->compileSchema(tool.inputSchema);
-    if (in.ok()) {
-        e.input = std::move(in.value());
-    } else {
-        e.schemaError = "input schema: " + in.error().message;
-    }
-    if (tool.outputSchema) {
-        auto out = impl_->compileSchema(*tool.outputSchema);
-        if (out.ok()) {
-            e.output = std::move(out.value());
-        } else if (e.schemaError.empty()) {
-            e.schemaError = "output schema: " + out.error().message;
-        }
-    }
-    if (!e.schemaError.empty() && impl_->registration.ok()) {
-        impl_->registration = base::fail("tool " + detail::quote(tool.name) + ": " + e.schemaError);
-    }
     e.listing = Json::object();
     e.listing["name"] = tool.name;
     putIfNotEmpty(e.listing, "title", tool.title);
     putIfNotEmpty(e.listing, "description", tool.description);
-    e.listing["inputSchema"] = tool.inputSchema;
-    if (tool.outputSchema) e.listing["outputSchema"] = *tool.outputSchema;
-    e.tool = std::move(tool);
+    e.listing["inputSchema"] = std::move(tool.inputSchema);
+    if (tool.outputSchema) e.listing["outputSchema"] = std::move(*tool.outputSchema);
     e.handler = std::move(handler);
-    const std::string name = e.tool.name;
-    impl_->tools.put(name, std::move(e));
+    e.validators = std::make_unique<ToolValidators>();
+    impl_->tools.put(tool.name, std::move(e));
 }
 
 void Server::addPrompt(Prompt prompt, PromptHandler handler) {
@@ -320,16 +324,17 @@ base::Result<Json, RpcError> Server::Impl::callTool(const Call& call) const {
     const std::string& name = nameIt->get_ref<const std::string&>();
     const ToolEntry* entry = tools.find(name);
     if (!entry) return base::fail(invalidParams("unknown tool " + detail::quote(name)));
-    if (!entry->schemaError.empty()) {
+    const ToolValidators& validators = entry->compiled();
+    if (!validators.error.empty()) {
         return base::fail(
-            RpcError{errc::InternalError, "tool " + detail::quote(name) + ": " + entry->schemaError, {}});
+            RpcError{errc::InternalError, "tool " + detail::quote(name) + ": " + validators.error, {}});
     }
 
     Json args = Json::object();
     auto argIt = call.params->find("arguments");
     if (argIt != call.params->end() && !argIt->is_null()) args = *argIt;
-    entry->input->fillDefaults(args);
-    if (auto problem = entry->input->validate(args)) {
+    validators.input->fillDefaults(args);
+    if (auto problem = validators.input->validate(args)) {
         return errorResult(startResult(call), "validating \"arguments\": " + *problem);
     }
 
@@ -338,8 +343,8 @@ base::Result<Json, RpcError> Server::Impl::callTool(const Call& call) const {
     Json r = startResult(call);
     CallToolResult& result = outcome.value();
     const bool sendStructured = result.structuredContent.has_value() && !result.isError;
-    if (sendStructured && entry->output) {
-        if (auto problem = entry->output->validate(*result.structuredContent)) {
+    if (sendStructured && validators.output) {
+        if (auto problem = validators.output->validate(*result.structuredContent)) {
             return base::fail(RpcError{errc::InternalError,
                                        "tool " + detail::quote(name) +
                                            " returned a structured result that does not match its output "

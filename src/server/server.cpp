@@ -80,7 +80,6 @@ base::Result<std::unique_ptr<mcp::Server>> newServer(bool withSkills, bool allow
     if (withSkills) {
         if (auto status = registerSkills(*server); !status) return base::fail(std::move(status).error());
     }
-    if (auto status = server->registrationStatus(); !status) return base::fail(std::move(status).error());
     return server;
 }
 

@@ -218,6 +218,39 @@ TEST_F(ServerTest, ToolCallErrors) {
     EXPECT_EQ(error(request(4, "tools/call", {{"arguments", Json::object()}}))["code"], -32602);
 }
 
+// Schemas are compiled when a tool is first called; one that does not
+// compile spoils only that tool, and checkSchemas names it.
+TEST_F(ServerTest, SchemaThatDoesNotCompile) {
+    EXPECT_TRUE(server.checkSchemas().ok());
+    server.addTool(Tool{"broken", "", "", Json{{"type", "object"}, {"properties", {{"a", {{"type", 7}}}}}},
+                        std::nullopt},
+                   [](const RequestContext&, const Json&) -> base::Result<CallToolResult> {
+                       return CallToolResult{};
+                   });
+    auto status = server.checkSchemas();
+    ASSERT_FALSE(status.ok());
+    EXPECT_THAT(status.error().message, ::testing::StartsWith("tool \"broken\": input schema: "));
+    Json e = error(request(5, "tools/call", {{"name", "broken"}, {"arguments", Json::object()}}));
+    EXPECT_EQ(e["code"], -32603);
+    EXPECT_THAT(e["message"].get<std::string>(), ::testing::StartsWith("tool \"broken\": input schema: "));
+    EXPECT_EQ(callTool({{"data", "abc"}})["content"][0]["text"], "ok");
+}
+
+// The first calls of a tool may arrive together.
+TEST_F(ServerTest, FirstCallsFromSeveralThreads) {
+    std::vector<std::thread> threads;
+    std::vector<Json> results(8);
+    for (size_t i = 0; i < results.size(); ++i) {
+        threads.emplace_back([&, i] {
+            Session s;
+            results[i] = *server.handle(
+                request(static_cast<int>(i), "tools/call", {{"name", "echo"}, {"arguments", {{"data", "abc"}}}}), s);
+        });
+    }
+    for (auto& t : threads) t.join();
+    for (const Json& r : results) EXPECT_EQ(r["result"]["structuredContent"]["length"], 3) << r.dump();
+}
+
 TEST_F(ServerTest, ImageContentAndInvalidUtf8) {
     server.addTool(Tool{"img", "", "image", Json{{"type", "object"}}, std::nullopt},
                    [](const RequestContext&, const Json&) -> base::Result<CallToolResult> {

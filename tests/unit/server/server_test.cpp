@@ -20,5 +20,16 @@ TEST(Server, CapabilitiesDependOnSkills) {
               R"("extensions":{"io.modelcontextprotocol/skills":{"directoryRead":true}}})");
 }
 
+// Every tool schema of both instances compiles (they are otherwise only
+// compiled when a tool is first called).
+TEST(Server, EveryToolSchemaCompiles) {
+    for (bool withSkills : {true, false}) {
+        auto instance = newServer(withSkills, /*allowPath=*/withSkills);
+        ASSERT_TRUE(instance.ok()) << instance.error().message;
+        auto status = (*instance)->checkSchemas();
+        EXPECT_TRUE(status.ok()) << status.error().message;
+    }
+}
+
 }  // namespace
 }  // namespace server
