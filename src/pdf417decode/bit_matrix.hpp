@@ -25,8 +25,14 @@ public:
 
     // Turns the matrix 90 degrees counter-clockwise: the pixel at (x, y)
     // moves to (y, width - 1 - x), and width and height swap.
-    void rotate90() {
-        std::vector<uint8_t> turned(bits_.size());
+    void rotate90() { *this = rotated90(); }
+
+    // The same turn as a new matrix; this one is left as it is.
+    bitMatrix rotated90() const {
+        bitMatrix turned;
+        turned.width_ = height_;
+        turned.height_ = width_;
+        turned.bits_.resize(bits_.size());
         // In tiles, so that both matrices are walked through the cache.
         constexpr int kTile = 64;
         const size_t h = static_cast<size_t>(height_);
@@ -35,13 +41,12 @@ public:
             for (int x0 = 0; x0 < width_; x0 += kTile) {
                 const int x1 = std::min(width_, x0 + kTile);
                 for (int x = x0; x < x1; ++x) {
-                    uint8_t* dst = turned.data() + static_cast<size_t>(width_ - 1 - x) * h;
+                    uint8_t* dst = turned.bits_.data() + static_cast<size_t>(width_ - 1 - x) * h;
                     for (int y = y0; y < y1; ++y) dst[y] = bits_[index(x, y)];
                 }
             }
         }
-        bits_.swap(turned);
-        std::swap(width_, height_);
+        return turned;
     }
 
     void rotate180() { std::reverse(bits_.begin(), bits_.end()); }

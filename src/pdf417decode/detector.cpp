@@ -61,17 +61,18 @@ detectorResult detectInMatrix(bitMatrix black, bool multiple) {
     auto points = detectIn(multiple, black);
     if (!points.empty()) return {std::move(black), std::move(points), 0};
     // The turns after 0 degrees: 180, then 270 (the half turn turned a
-    // quarter further) and 90. Each matrix is turned in place once it has
-    // been searched, so no more than two are alive at a time.
-    bitMatrix turned = applyRotation(black, 180);
-    points = detectIn(multiple, turned);
-    if (!points.empty()) return {std::move(turned), std::move(points), 180};
-    turned.rotate90();
+    // quarter further) and 90 (270 turned by half a turn). Half turns are
+    // made in place, so no more than two matrices are alive at a time.
+    black.rotate180();
+    points = detectIn(multiple, black);
+    if (!points.empty()) return {std::move(black), std::move(points), 180};
+    bitMatrix turned = black.rotated90();
+    black = bitMatrix{};
     points = detectIn(multiple, turned);
     if (!points.empty()) return {std::move(turned), std::move(points), 270};
-    black.rotate90();
-    points = detectIn(multiple, black);
-    if (!points.empty()) return {std::move(black), std::move(points), 90};
+    turned.rotate180();
+    points = detectIn(multiple, turned);
+    if (!points.empty()) return {std::move(turned), std::move(points), 90};
     static_assert(rotations[0] == 0 && rotations[1] == 180 && rotations[2] == 270 && rotations[3] == 90);
     return {bitMatrix{}, {}, 0};
 }
