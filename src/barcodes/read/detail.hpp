@@ -47,6 +47,11 @@ struct GrayImage {
 // ---- preprocessing
 
 GrayImage toGray(const Picture& img);
+// toGray's conversion of colour pixels, one row at a time: n pixels of four
+// (RGBA, not premultiplied) or three (RGB, opaque) bytes become n gray bytes.
+// Decoders use it to deliver gray rows without keeping a colour image.
+void grayRowRGBA(const std::uint8_t* src, int n, std::uint8_t* out);
+void grayRowRGB(const std::uint8_t* src, int n, std::uint8_t* out);
 GrayImage shrink(const GrayView& img, int k);
 GrayImage scale2x(const GrayView& img);
 GrayImage invert(const GrayView& img);

@@ -86,13 +86,29 @@ DecodeResult pngDecode(const std::string& d) {
     size_t len = 0;
     if (int e = spng_decoded_image_size(c.ctx, fmt, &len)) return base::fail(spng_strerror(e));
     Picture p;
-    p.kind = gray ? Picture::Kind::Gray : Picture::Kind::RGBA;
     p.width = static_cast<int>(ihdr.width);
     p.height = static_cast<int>(ihdr.height);
-    p.stride = p.width * (gray ? 1 : 4);
-    p.pix.resize(len);
-    if (int e = spng_decode_image(c.ctx, p.pix.data(), len, fmt, gray ? 0 : SPNG_DECODE_TRNS))
+    if (gray || ihdr.interlace_method != SPNG_INTERLACE_NONE) {
+        p.kind = gray ? Picture::Kind::Gray : Picture::Kind::RGBA;
+        p.stride = p.width * (gray ? 1 : 4);
+        p.pix.resize(len);
+        if (int e = spng_decode_image(c.ctx, p.pix.data(), len, fmt, gray ? 0 : SPNG_DECODE_TRNS))
+            return base::fail(spng_strerror(e));
+        return p;
+    }
+    // Colour rows are made gray as they are decoded, so the four bytes a
+    // pixel never exist for the whole image.
+    if (int e = spng_decode_image(c.ctx, nullptr, 0, fmt, SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE))
         return base::fail(spng_strerror(e));
+    p.kind = Picture::Kind::Gray;
+    p.stride = p.width;
+    p.pix.resize(static_cast<size_t>(p.width) * p.height);
+    std::vector<uint8_t> row(len / static_cast<size_t>(p.height));
+    for (int y = 0; y < p.height; ++y) {
+        if (int e = spng_decode_row(c.ctx, row.data(), row.size()); e != 0 && e != SPNG_EOI)
+            return base::fail(spng_strerror(e));
+        detail::grayRowRGBA(row.data(), p.width, &p.pix[static_cast<size_t>(y) * p.stride]);
+    }
     return p;
 }
 
@@ -335,7 +351,21 @@ DecodeResult webpDecode(const std::string& d) {
     p.width = f.width;
     p.height = f.height;
     // Always through RGB: the luma plane of lossy WebP is limited-range
-    // (16..235), and its lower contrast costs 1-D readings.
+    // (16..235), and its lower contrast costs 1-D readings. Without alpha,
+    // three bytes a pixel, made gray at once.
+    if (!f.has_alpha) {
+        const int rgbStride = 3 * p.width;
+        std::vector<uint8_t> rgb(static_cast<size_t>(rgbStride) * p.height);
+        if (!WebPDecodeRGBInto(data, d.size(), rgb.data(), rgb.size(), rgbStride))
+            return base::fail("invalid or truncated data");
+        p.kind = Picture::Kind::Gray;
+        p.stride = p.width;
+        p.pix.resize(static_cast<size_t>(p.width) * p.height);
+        for (int y = 0; y < p.height; ++y)
+            detail::grayRowRGB(&rgb[static_cast<size_t>(y) * rgbStride], p.width,
+                               &p.pix[static_cast<size_t>(y) * p.stride]);
+        return p;
+    }
     p.kind = Picture::Kind::RGBA;
     p.stride = 4 * p.width;
     p.pix.resize(static_cast<size_t>(p.stride) * p.height);

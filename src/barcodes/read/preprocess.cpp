@@ -22,6 +22,40 @@ GrayView GrayView::sub(const Rect& r) const {
 GrayImage::GrayImage(int w, int h, std::uint8_t fill)
     : width(w), height(h), stride(w), pix(static_cast<size_t>(w) * static_cast<size_t>(h), fill) {}
 
+namespace {
+
+// The luma weights on 16-bit channel values.
+std::uint8_t luma16(std::uint32_t r, std::uint32_t g, std::uint32_t b) {
+    return static_cast<std::uint8_t>((19595u * r + 38470u * g + 7471u * b + 32768u) >> 24);
+}
+
+}  // namespace
+
+void grayRowRGBA(const std::uint8_t* src, int n, std::uint8_t* out) {
+    // Composite over white in 16-bit precision, then the luma weights.
+    for (int x = 0; x < n; ++x) {
+        const std::uint8_t* p = src + 4 * x;
+        std::uint32_t a = p[3] * 0x101u;
+        std::uint32_t c[3];
+        for (int i = 0; i < 3; ++i) {
+            if (a == 0xffff) {
+                c[i] = p[i] * 0x101u;  // opaque: the ground does not show
+                continue;
+            }
+            std::uint32_t s = p[i] * 0x101u * a / 0xffff;  // premultiplied source
+            c[i] = s + (0xffff - a);                       // over a white ground
+        }
+        out[x] = luma16(c[0], c[1], c[2]);
+    }
+}
+
+void grayRowRGB(const std::uint8_t* src, int n, std::uint8_t* out) {
+    for (int x = 0; x < n; ++x) {
+        const std::uint8_t* p = src + 3 * x;
+        out[x] = luma16(p[0] * 0x101u, p[1] * 0x101u, p[2] * 0x101u);
+    }
+}
+
 GrayImage toGray(const Picture& img) {
     GrayImage out(img.width, img.height);
     const size_t w = static_cast<size_t>(img.width);
@@ -30,25 +64,8 @@ GrayImage toGray(const Picture& img) {
             std::memcpy(&out.pix[y * w], &img.pix[static_cast<size_t>(y) * img.stride], w);
         return out;
     }
-    // Composite over white in 16-bit precision, then the luma weights.
-    for (int y = 0; y < img.height; ++y) {
-        const std::uint8_t* row = &img.pix[static_cast<size_t>(y) * img.stride];
-        for (int x = 0; x < img.width; ++x) {
-            const std::uint8_t* p = row + 4 * x;
-            std::uint32_t a = p[3] * 0x101u;
-            std::uint32_t c[3];
-            for (int i = 0; i < 3; ++i) {
-                if (a == 0xffff) {
-                    c[i] = p[i] * 0x101u;  // opaque: the ground does not show
-                    continue;
-                }
-                std::uint32_t s = p[i] * 0x101u * a / 0xffff;  // premultiplied source
-                c[i] = s + (0xffff - a);                       // over a white ground
-            }
-            out.pix[y * w + x] =
-                static_cast<std::uint8_t>((19595u * c[0] + 38470u * c[1] + 7471u * c[2] + 32768u) >> 24);
-        }
-    }
+    for (int y = 0; y < img.height; ++y)
+        grayRowRGBA(&img.pix[static_cast<size_t>(y) * img.stride], img.width, &out.pix[y * w]);
     return out;
 }
 
