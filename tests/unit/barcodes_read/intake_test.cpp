@@ -123,6 +123,30 @@ TEST(Intake, PDF417WithItsStopPatternCutOff) {
     EXPECT_EQ(r->codes[0].Points.size(), 4u);
 }
 
+// Colour PNG rows are made gray as they are decoded: transparent pixels
+// count as white whatever colour they carry, half-transparent black is a
+// middle gray, and the result reads like the opaque picture.
+TEST(Intake, ColourPNGRowsAreCompositedOverWhite) {
+    BarcodeOptions o = DefaultOptions("qr");
+    o.Width = o.Height = 0;
+    auto img = Generate("qr", "over white", o);
+    ASSERT_TRUE(img.ok());
+    const int s = 4;
+    const int side = s * img->width() + 40;
+    for (Color dark : {kOpaqueBlack, Color{0, 0, 0, 160}, Color{200, 0, 0, 255}}) {
+        Canvas canvas(side, side, Color{0, 0, 0, 0});  // transparent black ground
+        for (int y = 0; y < s * img->height(); ++y)
+            for (int x = 0; x < s * img->width(); ++x)
+                if (img->dark(x / s, y / s)) canvas.set(20 + x, 20 + y, dark);
+        auto png = encodePNG(canvas);
+        ASSERT_TRUE(png.ok());
+        auto r = DecodeImageBytesWith(*png, {});
+        ASSERT_TRUE(r.ok()) << r.error().Error();
+        ASSERT_EQ(r->codes.size(), 1u);
+        EXPECT_EQ(r->codes[0].Text, "over white");
+    }
+}
+
 TEST(Intake, WhiteOnBlackAndNothingFound) {
     BarcodeOptions o = DefaultOptions("qr");
     o.ForegroundColor = "white";
