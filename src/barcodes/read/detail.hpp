@@ -44,6 +44,13 @@ struct GrayImage {
     Rect bounds() const { return {minX, minY, minX + width, minY + height}; }
 };
 
+// ---- intake
+
+// The first steps of DecodeImageBytesWith: the size limits, the format from
+// the header and the decoded pixels, colour already made gray (Gray or Luma
+// one byte a pixel; the Picture's origin is a GIF frame's position).
+base::Result<Picture, InputError> loadPicture(const std::string& data);
+
 // ---- preprocessing
 
 GrayImage toGray(const Picture& img);

@@ -149,7 +149,9 @@ struct Jpeg {
 };
 
 // setjmp cannot live in a function with objects that need destructors
-// between the jump and the landing; these helpers keep the bodies plain.
+// between the jump and the landing (a jump would skip them and leak what
+// they own); these helpers keep the bodies plain and take their buffers from
+// the caller.
 bool jpegReadHeader(Jpeg& j, const std::string& d) {
     if (setjmp(j.err.jump)) return false;
     jpeg_mem_src(&j.cinfo, reinterpret_cast<const unsigned char*>(d.data()),
@@ -158,11 +160,11 @@ bool jpegReadHeader(Jpeg& j, const std::string& d) {
     return true;
 }
 
-bool jpegReadPixels(Jpeg& j, Picture& p) {
+bool jpegReadPixels(Jpeg& j, Picture& p, std::vector<unsigned char>& row) {
     if (setjmp(j.err.jump)) return false;
     jpeg_start_decompress(&j.cinfo);
     const int comps = j.cinfo.output_components;
-    std::vector<unsigned char> row(static_cast<size_t>(j.cinfo.output_width) * comps);
+    row.resize(static_cast<size_t>(j.cinfo.output_width) * comps);
     while (j.cinfo.output_scanline < j.cinfo.output_height) {
         const int y = static_cast<int>(j.cinfo.output_scanline);
         JSAMPROW rows[1];
@@ -227,7 +229,8 @@ DecodeResult jpegDecode(const std::string& d) {
     }
     p.stride = p.kind == Picture::Kind::RGBA ? 4 * p.width : p.width;
     p.pix.resize(static_cast<size_t>(p.stride) * p.height);
-    if (!jpegReadPixels(j, p)) return base::fail(std::string(j.err.message));
+    std::vector<unsigned char> row;
+    if (!jpegReadPixels(j, p, row)) return base::fail(std::string(j.err.message));
     return p;
 }
 
@@ -383,7 +386,9 @@ InputError unsupportedFormat() {
 
 }  // namespace
 
-base::Result<Decoding, InputError> DecodeImageBytesWith(const std::string& data, DecodeOptions opts) {
+namespace detail {
+
+base::Result<Picture, InputError> loadPicture(const std::string& data) {
     if (data.size() > kMaxBytes) {
         const std::string mb = std::to_string(data.size() / (1024 * 1024));
         return base::fail(InputError{"image_too_large",
@@ -438,7 +443,6 @@ base::Result<Decoding, InputError> DecodeImageBytesWith(const std::string& data,
             InputError{"image_format",
                        {},
                        std::string("cannot decode ") + formatName(fmt) + " image: " + pic.error().message});
-    const Point dims{pic->width, pic->height};
     if (pic->kind == Picture::Kind::RGBA) {
         // Made grey at once, by the conversion the reading ladder starts
         // with, so that the four-bytes-a-pixel buffer is not kept through
@@ -451,6 +455,15 @@ base::Result<Decoding, InputError> DecodeImageBytesWith(const std::string& data,
         gray.pix = std::move(g.pix);
         *pic = std::move(gray);
     }
+    return std::move(*pic);
+}
+
+}  // namespace detail
+
+base::Result<Decoding, InputError> DecodeImageBytesWith(const std::string& data, DecodeOptions opts) {
+    auto pic = detail::loadPicture(data);
+    if (!pic) return base::fail(std::move(pic).error());
+    const Point dims{pic->width, pic->height};
     auto codes = DecodeWith(*pic, opts);
     if (!codes) return base::fail(std::move(codes).error());
     return Decoding{std::move(*codes), dims};

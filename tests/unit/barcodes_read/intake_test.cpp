@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
+#include <jpeglib.h>
+
 #include "barcodes/generate.hpp"
 #include "barcodes/png.hpp"
 #include "barcodes/read/detail.hpp"
@@ -68,6 +73,60 @@ TEST(Intake, UnsupportedAndTruncatedFiles) {
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error().Code, "image_format");
     EXPECT_EQ(r.error().Error().rfind("cannot decode png image: ", 0), 0u) << r.error().Error();
+}
+
+// A w x h JPEG of a diagonal colour ramp.
+std::string rampJPEG(int w, int h) {
+    jpeg_compress_struct c{};
+    jpeg_error_mgr err{};
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    unsigned char* buf = nullptr;
+    unsigned long len = 0;
+    jpeg_mem_dest(&c, &buf, &len);
+    c.image_width = static_cast<JDIMENSION>(w);
+    c.image_height = static_cast<JDIMENSION>(h);
+    c.input_components = 3;
+    c.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&c);
+    jpeg_start_compress(&c, TRUE);
+    std::vector<unsigned char> row(static_cast<size_t>(w) * 3);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            row[3 * x] = static_cast<unsigned char>((x + y) * 2);
+            row[3 * x + 1] = static_cast<unsigned char>(x * 3);
+            row[3 * x + 2] = static_cast<unsigned char>(y * 5);
+        }
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&c, rows, 1);
+    }
+    jpeg_finish_compress(&c);
+    std::string out(reinterpret_cast<const char*>(buf), len);
+    jpeg_destroy_compress(&c);
+    std::free(buf);
+    return out;
+}
+
+// A JPEG cut short ends in an error, never in gray rows (and the decoder's
+// early exit leaves nothing behind, which the sanitizer build checks).
+TEST(Intake, TruncatedJPEGIsADecodeError) {
+    const std::string jpeg = rampJPEG(96, 64);
+    auto whole = DecodeImageBytesWith(jpeg, {});
+    ASSERT_FALSE(whole.ok());
+    EXPECT_EQ(whole.error().Code, "nothing_found");
+    // Cut in the pixel data, before the end marker, and inside the header
+    // (then not even the format can be told).
+    const std::pair<size_t, const char*> cuts[] = {
+        {jpeg.size() * 2 / 3, "cannot decode jpeg image: "},
+        {jpeg.size() - 2, "cannot decode jpeg image: "},
+        {200, "unsupported image format"},
+    };
+    for (const auto& [keep, prefix] : cuts) {
+        auto cut = DecodeImageBytesWith(jpeg.substr(0, keep), {});
+        ASSERT_FALSE(cut.ok()) << keep;
+        EXPECT_EQ(cut.error().Code, "image_format") << keep;
+        EXPECT_EQ(cut.error().Error().rfind(prefix, 0), 0u) << cut.error().Error();
+    }
 }
 
 TEST(Intake, ReadsGeneratedCodes) {
